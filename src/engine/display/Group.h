@@ -1,0 +1,44 @@
+#pragma once
+// A group holds children drawn in insertion order: the last child is on top. Removing a
+// group removes its children with it.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/display/Object.h"
+
+namespace pacelink::display {
+
+class Group : public Object {
+public:
+    Kind kind() const override { return Kind::Group; }
+    Bounds localBounds() const override;
+
+    // Appends a child on top; a child that had another parent moves here.
+    void insert(std::shared_ptr<Object> child);
+    // Inserts at a position from 0 (bottom); a position past the end appends.
+    void insert(std::size_t index, std::shared_ptr<Object> child);
+    void remove(Object* child);
+    void removeAll();
+
+    // Creates an object of kind T with the given constructor arguments and appends it.
+    template <class T, class... Args>
+    std::shared_ptr<T> make(Args&&... args) {
+        auto child = std::make_shared<T>(std::forward<Args>(args)...);
+        insert(child);
+        return child;
+    }
+
+    const std::vector<std::shared_ptr<Object>>& children() const { return children_; }
+    std::size_t numChildren() const { return children_.size(); }
+    std::size_t indexOf(const Object* child) const;  // numChildren() when absent
+
+    void moveToFront(Object* child);
+    void moveToBack(Object* child);
+
+private:
+    std::vector<std::shared_ptr<Object>> children_;
+};
+
+}  // namespace pacelink::display

@@ -1,0 +1,35 @@
+#include "engine/headless/RecordedTextFields.h"
+
+namespace pacelink::headless {
+
+std::shared_ptr<ports::TextField> RecordedTextFields::create(const ports::TextFieldSpec& spec,
+                                                             ports::TextField::Listener listener) {
+    auto field = std::make_shared<RecordedTextField>(spec, std::move(listener));
+    fields_.emplace(spec.name, field);
+    return field;
+}
+
+std::shared_ptr<RecordedTextField> RecordedTextFields::find(const std::string& name) const {
+    std::shared_ptr<RecordedTextField> newest;
+    auto [first, last] = fields_.equal_range(name);
+    for (auto it = first; it != last; ++it) {
+        if (auto field = it->second.lock(); field && !field->isRemoved) newest = field;
+    }
+    return newest;
+}
+
+bool RecordedTextFields::type(const std::string& name, const std::string& text, Finish finish) {
+    auto field = find(name);
+    if (!field) return false;
+    auto raise = [&](ports::TextFieldPhase phase) {
+        if (field->listener && !field->isRemoved) guard_.run([&] { field->listener(phase, field->text()); });
+    };
+    raise(ports::TextFieldPhase::Began);
+    field->setText(text);
+    raise(ports::TextFieldPhase::Editing);
+    if (finish == Finish::Submit) raise(ports::TextFieldPhase::Submitted);
+    raise(ports::TextFieldPhase::Ended);
+    return true;
+}
+
+}  // namespace pacelink::headless

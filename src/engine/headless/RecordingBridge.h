@@ -1,0 +1,72 @@
+#pragma once
+// A bridge with no radio: it records every call the logic makes and lets the owner raise
+// the bridge's events. Events go through the error guard, as a real bridge's would.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ports/Bridge.h"
+#include "engine/ports/ErrorGuard.h"
+
+namespace pacelink::headless {
+
+class RecordingBridge : public ports::Bridge {
+public:
+    explicit RecordingBridge(ports::ErrorGuard& guard) : guard_(guard) {}
+
+    void speakString(const std::string& hex) override;
+    void setReadStringRef(TextHandler onFrame) override {
+        registrations.push_back("setReadStringRef");
+        onFrame_ = std::move(onFrame);
+    }
+    void setIsConnectingRef(EventHandler onConnecting) override {
+        registrations.push_back("setIsConnectingRef");
+        onConnecting_ = std::move(onConnecting);
+    }
+    void setIsDisConnectingRef(EventHandler onDisconnecting) override {
+        registrations.push_back("setIsDisConnectingRef");
+        onDisconnecting_ = std::move(onDisconnecting);
+    }
+    void setReadMapDataRef(EventHandler onMapData) override {
+        registrations.push_back("setReadMapDataRef");
+        onMapData_ = std::move(onMapData);
+    }
+    void setReadHeartFromWearRef(TextHandler onHeartRate) override {
+        registrations.push_back("setReadHeartFromWearRef");
+        onHeartRate_ = std::move(onHeartRate);
+    }
+    std::string readMapData() override { return mapData; }
+    void setISConnectHeartWear(const std::string& flag) override { calls.push_back("setISConnectHeartWear " + flag); }
+    void setIsBLE(const std::string& flag) override { calls.push_back("setIsBLE " + flag); }
+    void showDeviceList() override { calls.push_back("showDeviceList"); }
+    void hideDeviceList() override { calls.push_back("hideDeviceList"); }
+    void disconnectDevice() override { calls.push_back("disconnectDevice"); }
+
+    // The bridge's events, as the radio would raise them.
+    void raiseFrame(const std::string& hex);
+    void raiseConnecting();
+    void raiseDisconnecting();
+    void raiseMapData(const std::string& route);
+    void raiseHeartRate(const std::string& bpm);
+
+    bool hasFrameHandler() const { return static_cast<bool>(onFrame_); }
+    // How many of the five handlers have been registered.
+    int registeredHandlers() const;
+
+    std::vector<std::string> sent;   // frames, in the order spoken
+    std::vector<std::string> calls;  // every other operation, with its argument
+    std::vector<std::string> registrations;  // handler names in registration order
+    std::string mapData;
+    std::function<void(const std::string&)> onSent;
+
+private:
+    ports::ErrorGuard& guard_;
+    TextHandler onFrame_;
+    EventHandler onConnecting_;
+    EventHandler onDisconnecting_;
+    EventHandler onMapData_;
+    TextHandler onHeartRate_;
+};
+
+}  // namespace pacelink::headless
