@@ -32,6 +32,8 @@ struct Ports {
     Location& location;
     Audio& audio;
     System& system;
+    // The guard that every dispatched callback runs in; the stage's touches use it too.
+    ErrorGuard& guard;
 };
 
 }  // namespace pacelink::ports

@@ -1,0 +1,183 @@
+#include "app/main.h"
+
+#include "app/plugins/UIBase.h"
+#include "app/plugins/bluetooth.h"
+#include "app/plugins/database.h"
+#include "app/plugins/i18n.h"
+#include "app/plugins/tools.h"
+#include "app/scene/devicelist.h"
+#include "app/scene/loading.h"
+#include "app/scene/menu.h"
+#include "app/scene/reload.h"
+
+namespace pacelink::app {
+
+namespace {
+
+ContentArea contentFor(const ports::System& system) {
+    const ports::PixelSize pixels = system.pixelSize();
+    return contentArea(system.model(), pixels.width, pixels.height);
+}
+
+const char* keyPhaseName(ports::KeyPhase phase) { return phase == ports::KeyPhase::Down ? "down" : "up"; }
+
+}  // namespace
+
+App::App(ports::Ports& ports, Deployment deployment)
+    : ports(ports),
+      stage(ports.guard, contentFor(ports.system).screenW, contentFor(ports.system).screenH),
+      tweens(ports.scheduler),
+      scenes(stage, ports.scheduler, tweens),
+      deployment_(std::move(deployment)) {}
+
+App::~App() {
+    // Screens hold references into the app; release them before the modules go.
+    scenes.removeHidden(scenes::RemoveMode::Entirely);
+}
+
+std::string App::str(const std::string& key) const { return i18n_ ? i18n_->str(key) : key; }
+
+bool App::hasScene(const std::string& name) const { return registered_.count(name) > 0; }
+
+void App::registerScenes() {
+    auto add = [this](const std::string& name, auto make) {
+        registered_.insert(name);
+        scenes.registerScene(name, make);
+    };
+    add("loading", [this] { return std::make_unique<scene::Loading>(*this); });
+    add("reload", [this] { return std::make_unique<scene::Reload>(*this); });
+    add("menu", [this] { return std::make_unique<scene::Menu>(*this); });
+    add("devicelist", [this] { return std::make_unique<scene::Devicelist>(*this); });
+}
+
+void App::start() {
+    auto& system = ports.system;
+    // 1. The phone's status bar stays out of the way for the whole run.
+    system.setStatusBar(ports::StatusBar::Hidden);
+
+    // 2. The shared modules, in their fixed order: the store, localisation, navigation.
+    database_ = std::make_unique<plugins::Database>(ports.files, ports.log, ports.alert);
+    database_->open();
+    i18n_ = std::make_unique<plugins::I18n>(system.localeIdentifier(), system.language(), ports.log);
+    ui_ = std::make_unique<plugins::UIBase>(*this);
+    state.canTouch = true;
+    const auto themes = ports.files.path("themes", ports::BaseDir::Resource);
+    toolkit_ = std::make_unique<widgets::Toolkit>(stage, ports.scheduler, ports.log,
+                                                  widgets::loadThemes(ports.files, themes.value_or(""), ports.log));
+    toolkit_->setTouchFeedback(widgets::TouchFeedback::On);
+    state.theme = widgets::kDefaultThemeName;
+    toolkit_->setDefaultTheme(state.theme);
+    state.sceneTree.clear();
+    registerScenes();
+
+    // 3. Start values; the targets begin where the readings do.
+    const ContentArea area = contentFor(system);
+    state.site = deployment_.site;
+    state.screenW = area.screenW;
+    state.screenH = area.screenH;
+    state.speed = state.minSpeed;
+    state.resistance = state.minResistance;
+    state.cmdSpeed = state.speed;
+    state.cmdIncline = state.incline;
+    state.cmdResistance = state.resistance;
+
+    // 4. The current user and the settings row.
+    state.user = database_->getCurrentUser().value_or(plugins::UserRow{});
+    state.setting = database_->getSetting().value_or(plugins::SettingRow{});
+
+    // 5. The capability table of the kind known so far.
+    getShowTable(state);
+
+    // 6. Route data reaches the route screen through `setMapData`, empty until it exists.
+    state.readMapData = [this] { callHook(state.setMapData, ports.bridge.readMapData()); };
+
+    // 7. The link, outside the simulator only.
+    state.isSim = system.environment() == "simulator";
+    if (state.isSim) {
+        state.speak = [](const std::string&) {};
+        state.createCmd = [] { return std::string(); };
+    } else {
+        bluetooth_ = std::make_unique<plugins::Bluetooth>(state, ports.scheduler, ports.bridge, ports.log, *database_);
+        bluetooth_->install();
+        bluetooth_->showConnectionBreakBox = [this](const plugins::ConnectionBreakBox& box) {
+            widgets::ConfirmBoxOptions options;
+            options.name = box.name;
+            options.title = box.title;
+            options.caption = box.caption;
+            options.buttons = {box.button};
+            options.width = box.width;
+            options.theme = box.theme;
+            options.onButton = [onRelease = box.onRelease](int) {
+                if (onRelease) onRelease();
+            };
+            toolkit_->newConfirmBox(options);
+        };
+        const std::string model = system.model();
+        if (model == "iPad" || model == "iPhone" || model == "iPod") {
+            state.mobileType = "ios";
+        } else {
+            state.mobileType = "android";
+            auto& bridge = ports.bridge;
+            bridge.setReadStringRef([this](const std::string& hex) { callHook(state.readMessage, hex); });
+            bridge.setIsConnectingRef([this] { callHook(state.connecting); });
+            bridge.setIsDisConnectingRef([this] { callHook(state.disconnecting); });
+            bridge.setReadMapDataRef([this] { callHook(state.readMapData); });
+            bridge.setReadHeartFromWearRef([this](const std::string& bpm) { callHook(state.readHeartFromWear, bpm); });
+        }
+    }
+
+    // 8. Sounds mix with other apps' music instead of stopping it.
+    plugins::keepPlayingAudio(ports.audio, ports.log);
+
+    // 9. No workout runs yet.
+    state.time = 0;
+
+    // 10. The loading screen.
+    scenes.gotoScene("loading", scenes::Transition::Fade);
+
+    // 11. Location, for the route screens (effective on Android only).
+    system.requestPermission("android.permission.ACCESS_COARSE_LOCATION");
+    system.requestPermission("android.permission.ACCESS_FINE_LOCATION");
+
+    // 12. Keys and system events.
+    installSystemHandlers();
+
+    // 13. The screen must not dim or lock during a workout.
+    system.setIdleTimer(ports::IdleTimer::Disabled);
+
+    // 14. The unhandled-error guard is the engine's: every callback it dispatches already
+    // runs inside it, so an error is logged and the app goes on in whatever state it was.
+
+    // 15. Android's system bars stay hidden.
+    if (state.mobileType == "android") {
+        system.setSystemUiVisibility(system.androidApiLevel() < 19 ? "lowProfile" : "immersiveSticky");
+    }
+}
+
+void App::installSystemHandlers() {
+    ports.system.setKeyListener([this](const ports::KeyEvent& key) {
+        ports.log.write(std::string("key ") + keyPhaseName(key.phase) + " " + key.keyName);
+        return true;
+    });
+    ports.system.setEventListener([this](ports::SystemEvent event) {
+        switch (event) {
+            case ports::SystemEvent::Start:
+                ports.log.write("start");
+                break;
+            case ports::SystemEvent::Exit:
+                ports.log.write("exit");
+                database_->close();
+                break;
+            case ports::SystemEvent::Suspend:
+                ports.log.write("suspend");
+                state.startSleepTime = ports.clock.wallSeconds();
+                break;
+            case ports::SystemEvent::Resume:
+                ports.log.write("resume");
+                if (state.startSleepTime) state.sleepTime = ports.clock.wallSeconds() - *state.startSleepTime;
+                break;
+        }
+    });
+}
+
+}  // namespace pacelink::app

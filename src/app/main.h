@@ -1,0 +1,72 @@
+#pragma once
+// The app: it owns the application state and every module, and holds the ports it was
+// given. It is passed by reference to every screen; there are no globals, so two apps can
+// live side by side in one test. Everything runs on the event thread of its scheduler.
+//
+// Construction builds the engine objects (stage, tweens, scenes); `start()` runs
+// the start-up steps in their fixed order and ends by showing the loading screen.
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/config.h"
+#include "engine/display/Stage.h"
+#include "engine/display/Tween.h"
+#include "engine/ports/Ports.h"
+#include "engine/scenes/SceneManager.h"
+#include "engine/widgets/Toolkit.h"
+
+namespace pacelink::plugins {
+class Database;
+class I18n;
+class Bluetooth;
+class UIBase;
+}  // namespace pacelink::plugins
+
+namespace pacelink::app {
+
+struct Deployment {
+    std::string site;  // the cloud service's base address, ending in "/"
+};
+
+class App {
+public:
+    App(ports::Ports& ports, Deployment deployment);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    void start();
+
+    ports::Ports& ports;
+    AppState state;
+    display::Stage stage;
+    display::Tweens tweens;
+    scenes::SceneManager scenes;
+
+    widgets::Toolkit& toolkit() { return *toolkit_; }
+    plugins::Database& database() { return *database_; }
+    plugins::I18n& i18n() { return *i18n_; }
+    plugins::UIBase& ui() { return *ui_; }
+    // Nothing in the simulator, where the link module is not loaded.
+    plugins::Bluetooth* bluetooth() { return bluetooth_.get(); }
+
+    // The text of a key in the active string table.
+    std::string str(const std::string& key) const;
+    bool hasScene(const std::string& name) const;
+
+private:
+    void registerScenes();
+    void installSystemHandlers();
+
+    Deployment deployment_;
+    std::set<std::string> registered_;
+    std::unique_ptr<widgets::Toolkit> toolkit_;
+    std::unique_ptr<plugins::Database> database_;
+    std::unique_ptr<plugins::I18n> i18n_;
+    std::unique_ptr<plugins::UIBase> ui_;
+    std::unique_ptr<plugins::Bluetooth> bluetooth_;
+};
+
+}  // namespace pacelink::app

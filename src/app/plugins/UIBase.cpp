@@ -1,0 +1,141 @@
+#include "app/plugins/UIBase.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/main.h"
+#include "app/plugins/database.h"
+#include "app/plugins/tools.h"
+
+namespace pacelink::plugins {
+
+namespace {
+
+constexpr double kBackArea = 50;
+
+}  // namespace
+
+void UIBase::releaseHiddenDisplays() { app_.scenes.removeHidden(scenes::RemoveMode::KeepModules); }
+
+void UIBase::gotoScene(const std::string& name) {
+    app_.state.sceneTree.push_back(app_.scenes.currentName());
+    app_.scenes.gotoScene(name, scenes::Transition::SlideRight, kSlideMs);
+    releaseHiddenDisplays();
+}
+
+void UIBase::backPrevScene() {
+    auto& tree = app_.state.sceneTree;
+    if (tree.empty()) {
+        // Nothing to go back to: the menu is the root of every path through the app.
+        backToMenuScene();
+        return;
+    }
+    const std::string previous = tree.back();
+    tree.pop_back();
+    app_.scenes.gotoScene(previous, scenes::Transition::SlideLeft, kSlideMs);
+    releaseHiddenDisplays();
+    enableTouch();
+}
+
+void UIBase::backToMenuScene() {
+    app_.state.sceneTree.clear();
+    app_.scenes.gotoScene("menu", scenes::Transition::SlideLeft, kSlideMs);
+    releaseHiddenDisplays();
+    enableTouch();
+}
+
+void UIBase::hideOtherScene() { app_.scenes.removeHidden(scenes::RemoveMode::Entirely); }
+
+void UIBase::enableTouch() { app_.state.canTouch = true; }
+
+void UIBase::enableTouchAfter(std::int64_t ms) {
+    app_.ports.scheduler.after(ms, [&state = app_.state] { state.canTouch = true; });
+}
+
+void UIBase::navbar(display::Group& group, const std::string& title, const std::string& /*themeName*/) {
+    const double width = app_.stage.contentWidth();
+    auto text = group.make<display::Text>(title, "", 16);
+    text->name = "title";
+    text->x = width / 2;
+    text->y = 16;
+
+    auto arrow = group.make<display::Image>("icon/back.png", 24, 24);
+    arrow->name = "backIcon";
+    arrow->x = 20;
+    arrow->y = 16;
+
+    auto area = group.make<display::Rect>(kBackArea, kBackArea);
+    area->name = "back";
+    area->x = 20;
+    area->y = 16;
+    area->isVisible = false;
+    area->isHitTestable = true;
+    area->addTapListener([this](const display::TapEvent&) {
+        if (app_.state.canTouch) backPrevScene();
+        return true;
+    });
+}
+
+std::shared_ptr<display::Image> UIBase::createBackground(display::Group& group, const std::string& name) {
+    const double width = app_.stage.contentWidth();
+    const double height = app_.stage.contentHeight();
+    // The image reaches into the letterbox bands, so it covers the whole visible window.
+    const ports::PixelSize pixels = app_.ports.system.pixelSize();
+    const double longSide = std::max(pixels.width, pixels.height);
+    const double shortSide = std::min(pixels.width, pixels.height);
+    double visibleWidth = width;
+    double visibleHeight = height;
+    if (longSide > 0 && shortSide > 0) {
+        const double scale = std::min(longSide / width, shortSide / height);
+        visibleWidth = longSide / scale;
+        visibleHeight = shortSide / scale;
+    }
+    auto image = std::make_shared<display::Image>("images/bg/" + name + ".png", visibleWidth, visibleHeight);
+    group.insert(0, image);
+    image->name = "background";
+    image->x = width / 2;
+    image->y = height / 2;
+    image->addTapListener([this](const display::TapEvent&) {
+        app_.ports.textFields.clearFocus();
+        return false;
+    });
+    background_ = image;
+    return image;
+}
+
+void UIBase::showDevicesButton() {
+    const SettingRow setting = app_.database().getSetting().value_or(SettingRow{});
+    const bool forConsole = !app_.state.isConnectHeartWear.value_or(false);
+    auto wearValue = app_.state.wearHeartValue.lock();
+    const bool noWearValueShown = !wearValue || wearValue->text.empty();
+    if (setting.isBLE == 1 && forConsole && noWearValueShown) {
+        app_.ports.alert.show("Bluetooth", app_.str("connectHeartFirst"), {"OK"}, [this](int) { openDeviceList(); });
+        return;
+    }
+    openDeviceList();
+}
+
+void UIBase::openDeviceList() {
+    if (app_.state.isSim) return;
+    auto& bridge = app_.ports.bridge;
+    bridge.setISConnectHeartWear(app_.state.isConnectHeartWear.value_or(false) ? "1" : "0");
+    bridge.setIsBLE(std::to_string(app_.database().getSetting().value_or(SettingRow{}).isBLE));
+    if (app_.state.mobileType == "ios") {
+        gotoScene("devicelist");
+    } else {
+        bridge.showDeviceList();
+    }
+}
+
+void UIBase::hideDevices() {
+    if (!app_.state.isSim) app_.ports.bridge.hideDeviceList();
+}
+
+std::string UIBase::cmdSpeedString(double speed) {
+    if (std::fmod(speed * 10, 10) == 0) return numberToText(speed) + ".0";
+    return numberToText(speed);
+}
+
+bool UIBase::hasScene(const std::string& name) const { return app_.hasScene(name); }
+
+}  // namespace pacelink::plugins

@@ -1,0 +1,42 @@
+#include "app/scene/loading.h"
+
+#include <algorithm>
+
+namespace pacelink::scene {
+
+void Loading::create(display::Group& view) {
+    // One of four pictures, varied by the wall clock so that each start may show another.
+    const int picture = static_cast<int>(app_.ports.clock.wallSeconds() % 4) + 1;
+    const double width = app_.stage.contentWidth();
+    const double height = app_.stage.contentHeight();
+    // The pictures are 4:3; scaled evenly they fill the visible width and at least the height.
+    const double scaledWidth = std::max(width, height * 4 / 3);
+    auto image = view.make<display::Image>("images/loading/" + std::to_string(picture) + ".jpg", scaledWidth,
+                                           scaledWidth * 3 / 4);
+    image->name = "loadingImage";
+    image->anchorY = 0;
+    image->x = width / 2;
+    image->y = 0;
+    image->addTouchListener([this](const display::TouchEvent& event) {
+        if (event.phase == display::TouchPhase::Began) toMenu();
+        return true;
+    });
+}
+
+void Loading::show(scenes::Phase phase) {
+    if (phase != scenes::Phase::Did) return;
+    timer_ = app_.ports.scheduler.after(kShowMs, [this] {
+        timer_ = 0;
+        toMenu();
+    });
+}
+
+void Loading::toMenu() {
+    if (leaving_) return;
+    leaving_ = true;
+    app_.ports.scheduler.cancel(timer_);
+    timer_ = 0;
+    app_.scenes.gotoScene("menu", scenes::Transition::Fade);
+}
+
+}  // namespace pacelink::scene

@@ -1,0 +1,296 @@
+#include "app/scene/menu.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "app/plugins/UIBase.h"
+#include "app/plugins/database.h"
+#include "app/plugins/tools.h"
+
+namespace pacelink::scene {
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kIconSize = 100;
+constexpr const char* kVersion = "2.2.7";
+constexpr const char* kConnectButton = "mbtnConnect";
+
+void setSystemUi(app::App& app) {
+    if (app.state.mobileType != "android") return;
+    app.ports.system.setSystemUiVisibility(app.ports.system.androidApiLevel() < 19 ? "lowProfile"
+                                                                                   : "immersiveSticky");
+}
+
+}  // namespace
+
+Menu::~Menu() = default;
+
+void Menu::later(std::int64_t ms, std::function<void()> fn) {
+    app_.ports.scheduler.after(ms, [token = std::weak_ptr<int>(alive_), fn = std::move(fn)] {
+        if (!token.expired()) fn();
+    });
+}
+
+void Menu::create(display::Group& view) {
+    alive_ = std::make_shared<int>(0);
+    app_.state.calendarRunTime = 0;
+    isBLE_ = app_.database().getSetting().value_or(plugins::SettingRow{}).isBLE;
+    const double width = app_.stage.contentWidth();
+    const double height = app_.stage.contentHeight();
+
+    auto background = app_.ui().createBackground(view, "red");
+    background->addTouchListener([this](const display::TouchEvent& event) {
+        switch (event.phase) {
+            case display::TouchPhase::Began:
+                dragging_ = false;
+                lastDragX_ = event.x;
+                break;
+            case display::TouchPhase::Moved:
+                dragging_ = true;
+                rotation_ += (event.x - lastDragX_) / 100;
+                lastDragX_ = event.x;
+                setIconPosition();
+                break;
+            case display::TouchPhase::Ended:
+            case display::TouchPhase::Cancelled:
+                if (dragging_) goNear();
+                dragging_ = false;
+                break;
+        }
+        return true;
+    });
+
+    auto version = view.make<display::Text>(std::string("ver ") + kVersion, "", 12);
+    version->name = "version";
+    version->anchorX = 1;
+    version->anchorY = 1;
+    version->x = width - 6;
+    version->y = height - 4;
+
+    auto caption = view.make<display::Text>("", "", 20);
+    caption->name = "caption";
+    caption->x = width / 2;
+    caption->y = height / 2 + kIconSize * 0.75;
+    caption_ = caption;
+
+    buildIcons(view);
+
+    auto heart = view.make<display::Group>();
+    heart->name = "heart";
+    heart->x = width - 190;
+    heart->y = 26;
+    auto heartImage = heart->make<display::Image>("images/heart/heart.png", 24, 22);
+    heartImage->name = "heartIcon";
+    heartImage->xScale = heartImage->yScale = 1.5;
+    auto heartValue = heart->make<display::Text>("", "", 20);
+    heartValue->name = "wearHeartValue";
+    heartValue_ = heartValue;
+    app_.state.wearHeartValue = heartValue;
+    if (app_.state.mobileType == "android") heart->isVisible = false;
+    heart->addTapListener([this](const display::TapEvent&) {
+        if (!app_.state.isConnected) {
+            app_.state.isConnectHeartWear = true;
+            app_.ui().showDevicesButton();
+        }
+        return true;
+    });
+    heartGroup_ = heart;
+
+    widgets::ButtonOptions spec;
+    spec.name = kConnectButton;
+    spec.label = app_.str("connecttodevice");
+    spec.theme = "theme_3";
+    spec.width = 150;
+    spec.height = 34;
+    spec.x = width - spec.width / 2 - 4;
+    spec.y = 26;
+    spec.shadow = widgets::Shadow::Drop;
+    spec.onRelease = [this] { onConnectReleased(); };
+    app_.toolkit().newButton(view, spec);
+}
+
+void Menu::buildIcons(display::Group& view) {
+    entries_ = {"program", "history", "setting", "maps", "quick"};
+    if (app_.state.mobileType == "android") entries_.push_back("exitbtn");
+    const int n = static_cast<int>(entries_.size());
+    step_ = kTwoPi / n;
+    rotation_ = kTwoPi;
+
+    auto group = view.make<display::Group>();
+    group->name = "icons";
+    group->alpha = 0;
+    iconGroup_ = group;
+    icons_.clear();
+    for (int id = 1; id <= n; ++id) {
+        const std::string& name = entries_[static_cast<std::size_t>(id - 1)];
+        auto icon = group->make<display::Image>("menu/" + name + ".png", kIconSize, kIconSize);
+        icon->name = name;
+        icon->y = app_.stage.contentHeight() / 2;
+        const double scale = (1 + std::cos(angleOf(id)) / 5) * 2 / 3;
+        icon->xScale = icon->yScale = scale;
+        icon->addTapListener([this, id](const display::TapEvent&) {
+            onIconTap(id);
+            return true;
+        });
+        icons_.push_back(Icon{name, icon});
+    }
+    setIconPosition();
+}
+
+double Menu::angleOf(int id) const { return step_ * (id - 1) + rotation_; }
+
+void Menu::setIconPosition() {
+    const double width = app_.stage.contentWidth();
+    for (int id = 1; id <= static_cast<int>(icons_.size()); ++id) {
+        auto icon = icons_[static_cast<std::size_t>(id - 1)].image.lock();
+        if (!icon) continue;
+        const double theta = angleOf(id);
+        icon->x = width / 2 + std::sin(theta) * width / 3;
+        const double scale = 0.7 + icon->xScale * std::cos(theta) / 3;
+        icon->xScale = icon->yScale = scale;
+        if (std::cos(theta) < -0.8) icon->toBack();
+        if (std::cos(theta) > 0.8) icon->toFront();
+    }
+    whoIsCenter();
+}
+
+int Menu::whoIsCenter() {
+    const int n = static_cast<int>(entries_.size());
+    if (n == 0) return 0;
+    const double turned = std::fmod(rotation_, kTwoPi);
+    const int steps = static_cast<int>(plugins::halvesUp(turned / step_));
+    centre_ = ((n - steps) % n + n) % n + 1;
+    if (auto caption = caption_.lock()) caption->text = app_.str(entries_[static_cast<std::size_t>(centre_ - 1)]);
+    return centre_;
+}
+
+void Menu::goNear() {
+    // A new settling replaces any that is still running, so two never pull at once.
+    settle_ = std::make_shared<int>(0);
+    settleStep(settle_);
+}
+
+void Menu::settleStep(const std::weak_ptr<int>& chain) {
+    if (chain.expired() || chain.lock() != settle_) return;
+    const int id = whoIsCenter();
+    auto icon = icons_[static_cast<std::size_t>(id - 1)].image.lock();
+    if (!icon) return;
+    const double offset = icon->x - app_.stage.contentWidth() / 2;
+    if (std::abs(offset) <= kSettleWindow) return;
+    rotation_ += offset > 0 ? -kSettleStep : kSettleStep;
+    setIconPosition();
+    later(kStepMs, [this, chain] { settleStep(chain); });
+}
+
+void Menu::quickRotate(double total) {
+    settle_.reset();
+    const double increment = total / 5;
+    for (int i = 1; i <= 5; ++i) {
+        later(kStepMs * i, [this, increment, last = i == 5] {
+            rotation_ += increment;
+            setIconPosition();
+            if (last) goNear();
+        });
+    }
+}
+
+void Menu::onIconTap(int id) {
+    const int n = static_cast<int>(entries_.size());
+    if (id == centre_) {
+        if (app_.state.canTouch) openEntry(entries_[static_cast<std::size_t>(id - 1)]);
+        return;
+    }
+    int d = centre_ - id;
+    if (std::abs(d) * 2 > n) d = d > 0 ? -(n - d) : n + d;
+    quickRotate(d * step_);
+}
+
+void Menu::openEntry(const std::string& name) {
+    if (name == "exitbtn") {
+        app_.ports.system.requestExit();
+        return;
+    }
+    if (name == "maps") {
+        std::string country = app_.ports.system.country();
+        for (auto& c : country) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        app_.state.isBaidu = country == "CN";
+    }
+    if (!app_.ui().hasScene(name)) {
+        app_.ports.log.write("The screen " + name + " is not available in this version");
+        return;
+    }
+    app_.state.refreshBtnConnect = nullptr;
+    app_.ui().gotoScene(name);
+}
+
+void Menu::onConnectReleased() {
+    if (!app_.state.canTouch) return;
+    auto& state = app_.state;
+    if (state.isConnected) {
+        state.isConnected = false;
+        state.isEndDeviceStatusQuery = false;
+        state.canTouch = true;
+        if (!state.isSim) app_.ports.bridge.disconnectDevice();
+        if (auto button = app_.toolkit().find<widgets::Button>(kConnectButton).lock()) {
+            button->setLabel(app_.str("connecttodevice"));
+            button->setTheme("theme_3");
+        }
+        return;
+    }
+    state.isConnectHeartWear = false;
+    app_.ui().showDevicesButton();
+}
+
+void Menu::refreshBtnConnect() {
+    auto& state = app_.state;
+    if (auto heart = heartGroup_.lock()) heart->isVisible = isBLE_ == 1;
+    auto button = app_.toolkit().find<widgets::Button>(kConnectButton).lock();
+    if (state.isConnected) {
+        if (button && state.isEndDeviceStatusQuery) {
+            button->setLabel(app_.str(state.device));
+            button->setTheme("theme_8");
+        } else if (button && !state.isConnectHeartWear.value_or(false)) {
+            button->setLabel("Connecting...");
+        }
+    } else if (button) {
+        button->setLabel(app_.str("connecttodevice"));
+        button->setTheme("theme_3");
+    }
+    app_.toolkit().close("WIN_LOCK");
+    state.canTouch = true;
+}
+
+void Menu::show(scenes::Phase phase) {
+    if (phase == scenes::Phase::Will) {
+        // The intro spin: a fifth of seven steps at once, then five more 10 ms apart.
+        rotation_ += 7 * step_ / 5;
+        setIconPosition();
+        quickRotate(7 * step_);
+        setSystemUi(app_);
+        return;
+    }
+    app_.ui().hideOtherScene();
+    if (auto group = iconGroup_.lock()) {
+        display::TweenTargets fadeIn;
+        fadeIn.alpha = 1;
+        app_.tweens.to(group, fadeIn, 1000, 500);
+    }
+    app_.state.refreshBtnConnect = [this, token = std::weak_ptr<int>(alive_)] {
+        if (!token.expired()) refreshBtnConnect();
+    };
+    refreshBtnConnect();
+}
+
+void Menu::hide(scenes::Phase phase) {
+    if (phase == scenes::Phase::Will) app_.state.wearHeartValue.reset();
+}
+
+void Menu::destroy() {
+    app_.toolkit().destroy(kConnectButton);
+    alive_.reset();
+    settle_.reset();
+    icons_.clear();
+}
+
+}  // namespace pacelink::scene

@@ -1,0 +1,76 @@
+#pragma once
+// The scripted driver: the whole app on the headless adapters and virtual time. It reads
+// one command a line and writes one JSON event a line (see EventWriter). A bad command
+// writes an error event and the driver goes on. The command set is a stable contract for
+// tests: extend it, never change what exists.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main.h"
+#include "engine/headless/DiskFiles.h"
+#include "engine/headless/HeadlessSystem.h"
+#include "engine/headless/PinnedClock.h"
+#include "engine/headless/QuietDevices.h"
+#include "engine/headless/RecordedAlerts.h"
+#include "engine/headless/RecordedTextFields.h"
+#include "engine/headless/RecordingBridge.h"
+#include "engine/headless/RecordingLog.h"
+#include "engine/headless/ScriptedHttp.h"
+#include "engine/headless/VirtualScheduler.h"
+#include "headless/EventWriter.h"
+
+namespace pacelink::driver {
+
+struct Options {
+    std::string documents;  // empty: a fresh temporary directory
+    std::string resources;
+    headless::DeviceFacts device;
+    std::string wall = "2026-01-01 12:00:00";
+    std::string tz = "UTC";
+    std::string console = "none";
+    std::string site = "http://127.0.0.1:8080/";
+};
+
+// Reads the command line; on a bad option returns nothing and fills `problem`.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& problem);
+std::string helpText();
+
+class Driver {
+public:
+    Driver(const Options& options, std::ostream& out);
+    ~Driver();
+
+    // Runs one command line; returns false for "quit".
+    bool run(const std::string& line);
+    void runAll(std::istream& in);
+
+    app::App& app() { return *app_; }
+
+private:
+    void command(const std::vector<std::string>& words, const std::string& line);
+    void tap(const std::string& target);
+    void dump(const std::vector<std::string>& words);
+
+    Options options_;
+    EventWriter events_;
+    headless::RecordingLog log_;
+    ports::ErrorGuard guard_;
+    headless::VirtualScheduler scheduler_;
+    std::unique_ptr<headless::PinnedClock> clock_;
+    headless::RecordingBridge bridge_;
+    std::unique_ptr<headless::DiskFiles> files_;
+    std::unique_ptr<headless::ScriptedHttp> http_;
+    headless::RecordedAlerts alerts_;
+    headless::RecordedTextFields textFields_;
+    headless::RecordingWebView webView_;
+    headless::FixedLocation location_;
+    headless::RecordingAudio audio_;
+    std::unique_ptr<headless::HeadlessSystem> system_;
+    std::unique_ptr<ports::Ports> ports_;
+    std::unique_ptr<app::App> app_;
+};
+
+}  // namespace pacelink::driver

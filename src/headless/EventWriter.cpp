@@ -1,0 +1,27 @@
+#include "headless/EventWriter.h"
+
+namespace pacelink::driver {
+
+namespace {
+
+// Invalid UTF-8 from a peer must not stop the driver; it is written with replacements.
+std::string dumpJson(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void EventWriter::event(const std::string& key, const nlohmann::json& value) {
+    nlohmann::ordered_json line;
+    line["t"] = now_();
+    line[key] = value;
+    out_ << dumpJson(line) << '\n' << std::flush;
+}
+
+void EventWriter::error(const std::string& message) {
+    nlohmann::ordered_json line;
+    line["error"] = message;
+    out_ << dumpJson(line) << '\n' << std::flush;
+}
+
+}  // namespace pacelink::driver
