@@ -71,6 +71,10 @@ Options:
   --wall "YYYY-MM-DD HH:MM:SS"   the pinned local wall clock at start
   --tz ZONE              the time zone of that clock (UTC, UTC+8, Asia/Shanghai...)
   --console none         no console: connect and frame raise the bridge's events
+  --console sim:KIND     a simulated console of that kind (treadmill, bike, elliptical,
+                         stepper, rower, manualbike, manualelliptical, manualstepper,
+                         manualrower); frames the app sends reach it, its answers arrive
+  --console-units U      metric (default) or imperial, for the simulated console
   --site URL             the cloud service's base address
   --script FILE          read commands from FILE instead of stdin
 
@@ -88,6 +92,8 @@ Commands, one a line (blank lines and lines starting with # are skipped):
   http timeout | http fail   end the oldest pending request with a time-out or a failure
   dump screen | dump state FIELD | dump db TABLE
   system suspend | system resume | system exit
+  sim ...                the simulated console's keys and faults:
+)" + sim::SimulatedConsole::help() + R"(
 
 Events, one JSON object a line: sent, received, scene, alert, request, log, dump; a bad
 command writes {"error":"..."} and the driver goes on.
@@ -96,6 +102,7 @@ command writes {"error":"..."} and the driver goes on.
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& problem) {
     Options options;
+    sim::Units units = sim::Units::Metric;
 #ifdef PACELINK_RESOURCE_DIR
     options.resources = PACELINK_RESOURCE_DIR;
 #endif
@@ -143,11 +150,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.tz = *v;
         } else if (flag == "--console") {
             if (!(v = value())) return std::nullopt;
-            if (*v != "none") {
-                problem = "unknown console " + *v + " (only none is available)";
+            options.console = *v;
+        } else if (flag == "--console-units") {
+            if (!(v = value())) return std::nullopt;
+            if (*v != "metric" && *v != "imperial") {
+                problem = "--console-units wants metric or imperial, not " + *v;
                 return std::nullopt;
             }
-            options.console = *v;
+            units = *v == "metric" ? sim::Units::Metric : sim::Units::Imperial;
         } else if (flag == "--site") {
             if (!(v = value())) return std::nullopt;
             options.site = *v;
@@ -155,6 +165,17 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             problem = "unknown option " + flag;
             return std::nullopt;
         }
+    }
+    if (options.console != "none") {
+        const std::string prefix = "sim:";
+        const auto kind = options.console.rfind(prefix, 0) == 0
+                              ? sim::parseKind(options.console.substr(prefix.size()))
+                              : std::nullopt;
+        if (!kind) {
+            problem = "unknown console " + options.console + " (none, or sim:KIND such as sim:treadmill)";
+            return std::nullopt;
+        }
+        options.simulated = sim::defaultConfig(*kind, units);
     }
     return options;
 }
@@ -199,12 +220,25 @@ Driver::Driver(const Options& options, std::ostream& out)
     ports_ = std::make_unique<ports::Ports>(ports::Ports{scheduler_, *clock_, log_, bridge_, *http_, *files_, alerts_,
                                                          textFields_, webView_, location_, audio_, *system_,
                                                          guard_});
+    if (options_.simulated) attachConsole(*options_.simulated);
     app_ = std::make_unique<app::App>(*ports_, app::Deployment{options_.site});
     app_->scenes.onShown = [this](const std::string& name) { events_.event("scene", name); };
     app_->start();
 }
 
 Driver::~Driver() = default;
+
+void Driver::attachConsole(const sim::Config& config) {
+    console_ = std::make_unique<sim::SimulatedConsole>(scheduler_, config);
+    bridge_.onSent = [this](const std::string& hex) {
+        events_.event("sent", hex);
+        console_->receive(hex);
+    };
+    console_->onFrame = [this](const std::string& hex) {
+        events_.event("received", hex);
+        bridge_.raiseFrame(hex);
+    };
+}
 
 void Driver::runAll(std::istream& in) {
     for (std::string line; std::getline(in, line);) {
@@ -298,6 +332,10 @@ void Driver::command(const std::vector<std::string>& words, const std::string& l
         } else {
             throw CommandError("system wants suspend, resume or exit, not " + words[1]);
         }
+    } else if (verb == "sim") {
+        if (!console_) throw CommandError("sim needs a simulated console (--console sim:KIND)");
+        const std::string problem = console_->command(restAfter(line, 1));
+        if (!problem.empty()) throw CommandError("sim: " + problem);
     } else {
         throw CommandError("unknown command " + verb);
     }

@@ -21,6 +21,7 @@
 #include "engine/headless/ScriptedHttp.h"
 #include "engine/headless/VirtualScheduler.h"
 #include "headless/EventWriter.h"
+#include "sim/SimulatedConsole.h"
 
 namespace pacelink::driver {
 
@@ -31,6 +32,8 @@ struct Options {
     std::string wall = "2026-01-01 12:00:00";
     std::string tz = "UTC";
     std::string console = "none";
+    // The simulated console, when `--console sim:KIND` chose one.
+    std::optional<sim::Config> simulated;
     std::string site = "http://127.0.0.1:8080/";
 };
 
@@ -53,6 +56,7 @@ private:
     void command(const std::vector<std::string>& words, const std::string& line);
     void tap(const std::string& target);
     void dump(const std::vector<std::string>& words);
+    void attachConsole(const sim::Config& config);
 
     Options options_;
     EventWriter events_;
@@ -70,6 +74,7 @@ private:
     headless::RecordingAudio audio_;
     std::unique_ptr<headless::HeadlessSystem> system_;
     std::unique_ptr<ports::Ports> ports_;
+    std::unique_ptr<sim::SimulatedConsole> console_;
     std::unique_ptr<app::App> app_;
 };
 
