@@ -1,0 +1,74 @@
+#include "engine/widgets/Window.h"
+
+#include "engine/widgets/Toolkit.h"
+
+namespace pacelink::widgets {
+namespace {
+constexpr double kTitleMargin = 12;
+constexpr double kBackdropScale = 3;
+
+bool swallowTouch(const display::TouchEvent&) {
+    return true;
+}
+bool swallowTap(const display::TapEvent&) {
+    return true;
+}
+}  // namespace
+
+Window::Window(Toolkit& toolkit, WindowOptions options)
+    : Widget(toolkit, options.name, options.theme), options_(std::move(options)) {}
+
+void Window::buildView() {
+    Theme look = theme();
+    display::Stage& stage = toolkit_.stage();
+    setPosition(options_.x < 0 ? stage.contentWidth() / 2 : options_.x,
+                options_.y < 0 ? stage.contentHeight() / 2 : options_.y);
+
+    if (options_.modality == Modality::Modal) {
+        backdrop_ = view_->make<display::Rect>(stage.contentWidth() * kBackdropScale,
+                                               stage.contentHeight() * kBackdropScale);
+        backdrop_->name = name() + "_BACKDROP";
+        backdrop_->fill = {0, 0, 0, 0};
+        backdrop_->alpha = 0;
+        backdrop_->isHitTestable = true;
+        backdrop_->addTouchListener(swallowTouch);
+        backdrop_->addTapListener(swallowTap);
+    }
+    panel_ = view_->make<display::Rect>(options_.width, options_.height);
+    panel_->name = name();
+    panel_->addTouchListener(swallowTouch);
+    panel_->addTapListener(swallowTap);
+    if (!options_.title.empty()) {
+        title_ = view_->make<display::Text>(options_.title, look.font, look.fontSize * 1.15);
+        title_->name = name() + "_TITLE";
+        title_->anchorY = 0;
+        title_->y = -options_.height / 2 + kTitleMargin;
+    }
+    content_ = view_->make<display::Group>();
+    content_->name = name() + "_CONTENT";
+}
+
+void Window::restyle() {
+    if (!panel_) return;
+    Theme look = theme();
+    panel_->fill = look.windowFill;
+    panel_->stroke = look.windowStroke;
+    panel_->strokeWidth = look.strokeWidth;
+    panel_->cornerRadius = look.cornerRadius;
+    if (title_) title_->color = look.windowTitle;
+}
+
+void Window::insert(std::shared_ptr<display::Object> object) {
+    content_->insert(std::move(object));
+}
+
+std::shared_ptr<display::Text> Window::addText(const std::string& text, double x, double y) {
+    Theme look = theme();
+    auto made = content_->make<display::Text>(text, look.font, look.fontSize);
+    made->color = look.windowText;
+    made->x = x;
+    made->y = y;
+    return made;
+}
+
+}  // namespace pacelink::widgets
