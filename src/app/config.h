@@ -1,0 +1,262 @@
+#pragma once
+// The application state and the fixed tables around it: device kinds and their capability
+// table `shows`, the two unit systems and the conversion across the link, and the content
+// area chosen for the phone model.
+//
+// Contract:
+// - Thread: the state is read and written on the event thread only, so nothing locks.
+// - Ownership: the app owns one AppState for the whole run. Display objects of the current
+//   screen are held through weak handles, so a timer that outlives its screen finds them
+//   expired and does nothing with them.
+// - Hooks: the named operations below are std::function slots. A screen or a module
+//   installs them by assignment; every caller goes through `callHook`, which looks the slot
+//   up at the moment of the call, so a replacement takes effect at once, and an empty slot
+//   does nothing. A hook may replace itself while it runs.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "app/plugins/database.h"
+#include "engine/display/Object.h"
+#include "engine/display/Shapes.h"
+
+namespace pacelink::app {
+
+// Calls the slot when one is installed. A slot that returns a value gives it wrapped in an
+// optional, which is nothing when the slot is empty. The slot is copied first, so the call
+// survives a hook that reassigns its own slot.
+template <class R, class... Params, class... Args>
+auto callHook(const std::function<R(Params...)>& hook, Args&&... args)
+    -> std::conditional_t<std::is_void_v<R>, void, std::optional<R>> {
+    if constexpr (std::is_void_v<R>) {
+        if (!hook) return;
+        const std::function<R(Params...)> call = hook;
+        call(std::forward<Args>(args)...);
+    } else {
+        if (!hook) return std::nullopt;
+        const std::function<R(Params...)> call = hook;
+        return call(std::forward<Args>(args)...);
+    }
+}
+
+// Device kinds. The texts are also string-table keys and the device column of a history row.
+inline constexpr std::string_view kDevTreadmill = "DEV_Treadmill";
+inline constexpr std::string_view kDevBike = "DEV_Bike";
+inline constexpr std::string_view kDevElliptical = "DEV_Elliptical";
+inline constexpr std::string_view kDevStepper = "DEV_Stepper";
+inline constexpr std::string_view kDevManualStepper = "DEV_ManualStepper";
+inline constexpr std::string_view kDevManualBike = "DEV_ManualBike";
+inline constexpr std::string_view kDevManualElliptical = "DEV_ManualElliptical";
+inline constexpr std::string_view kDevRower = "DEV_Rower";
+inline constexpr std::string_view kDevManualRower = "DEV_ManualRower";
+
+inline constexpr std::array<std::string_view, 9> kDeviceKinds = {
+    kDevTreadmill,        kDevBike,  kDevElliptical, kDevStepper, kDevManualStepper, kDevManualBike,
+    kDevManualElliptical, kDevRower, kDevManualRower};
+
+// The kinds whose console reports a stroke or step count where others report speed.
+bool isCountDevice(std::string_view device);
+
+// What the current machine reports and accepts. A device text outside the nine kinds
+// gives every flag false.
+struct Shows {
+    bool speed = false;
+    bool count = false;
+    bool rpm = false;
+    bool dis = false;
+    bool cal = false;
+    bool heart = false;
+    bool watt = false;
+    bool cmdSpeed = false;
+    bool cmdResistance = false;
+    bool cmdIncline = false;
+    bool program = false;
+    bool mType = false;
+
+    bool operator==(const Shows&) const = default;
+};
+
+Shows showsFor(std::string_view device);
+
+// Unit systems, as `isGetMetric` and the settings' `isMetric` hold them.
+inline constexpr int kMetric = 1;
+inline constexpr int kImperial = 2;
+inline constexpr double kKmPerMile = 1.609344;
+inline constexpr double kKgToLbs = 2.20462262;
+inline constexpr double kCmToInch = 0.393700787;
+
+// A speed or distance from the console's units into the app's, and back.
+double consoleToApp(double value, int consoleUnits, int appUnits);
+double appToConsole(double value, int consoleUnits, int appUnits);
+
+// The content area, landscape: `screenW` is the long side and `screenH` the short one.
+struct ContentArea {
+    double screenW = 0;
+    double screenH = 0;
+
+    bool operator==(const ContentArea&) const = default;
+};
+
+// Chosen by the phone model and its physical pixel size, first matching rule wins. The
+// two sides may be given in either order.
+ContentArea contentArea(std::string_view model, int pixelLong, int pixelShort);
+
+// The program chosen in the picker or the calendar.
+struct ProgramData {
+    std::string name;  // the program key, such as "trea_3"
+    int id = 0;
+};
+
+// Displays of the workout screen that the link reads or shows and hides. The three
+// targets hold the plain number text that the control frame carries; when a handle is
+// empty or expired the frame falls back to the numeric target of the state.
+struct WorkoutDisplays {
+    display::Handle<display::Text> cmdSpeed;
+    display::Handle<display::Text> cmdIncline;
+    display::Handle<display::Text> cmdResistance;
+    display::Handle<display::Object> watt;
+    display::Handle<display::Object> wattLabel;
+};
+
+struct AppState {
+    // Deployment and platform.
+    std::string site;  // the cloud service's base address, ending in "/"
+    bool isSim = false;
+    std::optional<std::string> mobileType;  // "ios" or "android"; nothing in the simulator
+    double screenW = 512;
+    double screenH = 320;
+    double kgToLbs = kKgToLbs;
+    double cmToInch = kCmToInch;
+
+    // Suspend and resume, in whole seconds.
+    std::int64_t sleepTime = 0;
+    std::optional<std::int64_t> startSleepTime;
+
+    // The link and the machine. The limits are in app units for speed.
+    bool isConnected = false;
+    bool isEndDeviceStatusQuery = false;
+    std::optional<bool> isConnectHeartWear;  // nothing counts as false: the console
+    bool rpmDevice = false;
+    std::string device{kDevTreadmill};
+    int isGetMetric = kMetric;
+    double minSpeed = 0.5;
+    double maxSpeed = 16;
+    int minIncline = -3;
+    int maxIncline = 16;
+    int minResistance = 1;
+    int maxResistance = 16;
+    Shows shows = showsFor(kDevTreadmill);
+
+    // The user and the settings row of the store.
+    plugins::UserRow user;
+    plugins::SettingRow setting;
+
+    // The touch gate.
+    bool canTouch = true;
+
+    // Targets and program state.
+    double speed = minSpeed;
+    int incline = 0;
+    int resistance = minResistance;
+    double cmdSpeed = speed;
+    int cmdIncline = incline;
+    int cmdResistance = resistance;
+
+    // The workout, reset each time a workout screen is built.
+    std::string programeName;
+    std::string detail;
+    int time = 0;
+    bool isStart = false;
+    bool isPause = false;
+    bool isEnd = false;
+    bool isClickBtnMode = false;
+    bool isClickBtnSpeed = false;
+    bool isClickBtnIncline = false;
+    bool isClickBtnResistance = false;
+    int heart = 0;
+    int cal = 0;
+    int step = 0;
+    double distance = 0;
+    int watt = 0;
+    int rpm = 0;
+    int count = 0;
+    // Unset and 0 read the same everywhere: neither is a heart rate above 0.
+    int deviceHeartrate = 0;
+    int wearHeartrate = 0;
+    bool canChangeFromMapHigh = true;
+
+    // The readings after the previous data frame.
+    int Btime = 0;
+    int Bcal = 0;
+    int Bstep = 0;
+    int Brpm = 0;
+    int Bwatt = 0;
+    int Bheart = 0;
+    std::string Bdetail;
+    double Bdistance = 0;
+
+    // Navigation and screen furniture.
+    std::vector<std::string> sceneTree;
+    std::string theme = "theme_1";
+    std::string ledFont = "BEBAS.ttf";
+
+    // Menu, calendar and routes.
+    std::optional<bool> isBaidu;
+    std::optional<int> calendarRunTime;
+    std::optional<ProgramData> programData;
+
+    // Displays of the current screen that others write into.
+    display::Handle<display::Text> wearHeartValue;
+    WorkoutDisplays values;
+
+    // Reading hooks of the current workout screen, in the form the link passes them.
+    std::function<void(const std::string& flagBitsB)> readStatus2;
+    std::function<void(const std::string& digits, int divisor)> readDistance;
+    std::function<void(double speed)> readSpeed;  // console units; -1: no speed
+    std::function<void(int count)> readCount;
+    std::function<void(int rpm)> readRpm;
+    std::function<void(int cal)> readCal;
+    std::function<void(int heartrate)> readHeartrate;
+    std::function<void(const std::string& hexDigits)> readIncline;
+    std::function<void(const std::string& flagBitsA)> readStatus;
+    std::function<void(const std::string& hexDigits)> readResistance;
+    std::function<void(int watt)> readWatt;
+
+    // Hooks of the workout screen and its modes.
+    std::function<void()> stopGame;
+    std::function<void()> sendStartCommand;
+    std::function<void(int time)> readTime;
+    std::function<void(double speed)> SLIDER_SPEED_OnChange;
+    std::function<void(int incline)> SLIDER_INCLINE_OnChange;
+    std::function<void(int resistance)> SLIDER_RESISTANCE_OnChange;
+    std::function<void()> treadmillThrChecker;
+    std::function<void()> otherThrChecker;
+
+    // Screen hooks outside the workout.
+    std::function<void()> refreshBtnConnect;
+    std::function<void(const std::string& route)> setMapData;
+    std::function<void()> readMapData;
+
+    // The link's operations, installed at start-up.
+    std::function<void(const std::string& hex)> readMessage;
+    std::function<void()> connecting;
+    std::function<void()> disconnecting;
+    std::function<void(const std::string& bpm)> readHeartFromWear;
+    std::function<void(const std::string& body)> speak;
+    std::function<std::string()> createCmd;
+    std::function<void()> loopSpeak;
+    std::function<void()> sendUserData;
+};
+
+// Rebuilds `shows` from `device`.
+void getShowTable(AppState& state);
+
+}  // namespace pacelink::app

@@ -1,0 +1,95 @@
+#pragma once
+// The maker's cloud account service: log in, read the account's profile, read the
+// workouts planned for the account. Each request appends its endpoint and form-encoded
+// query to the base address `site` (which ends in "/").
+//
+// Contract:
+// - Thread: requests are made and answered on the event thread. Each callback runs exactly
+//   once, after the call that made the request has returned.
+// - Ownership: the HTTP port and the log are borrowed and must outlive every pending
+//   request; the callbacks hold nothing of this object, so it may go before its answers.
+// - A transport failure, a time-out or an answer other than 200 reaches the callback as
+//   WexOutcome::Failed, and a log line names it. No log line ever holds a password or a
+//   key in the clear: every URL and body is masked before it is logged.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ports/Http.h"
+#include "engine/ports/Log.h"
+
+namespace pacelink::plugins {
+
+enum class WexOutcome { Answered, Failed };
+
+struct WexLogin {
+    WexOutcome outcome = WexOutcome::Failed;
+    // Nothing when the service said "fail", that is wrong credentials.
+    std::optional<std::string> accountId;
+};
+
+enum class WexSex { Male, Female };
+
+struct WexProfile {
+    std::string nickname;
+    double age = 0;
+    WexSex sex = WexSex::Female;
+    double weightLb = 0;
+    double heightIn = 0;
+
+    bool operator==(const WexProfile&) const = default;
+};
+
+struct WexProfileAnswer {
+    WexOutcome outcome = WexOutcome::Failed;
+    // Nothing for an empty answer (no profile) and for one that cannot be read.
+    std::optional<WexProfile> profile;
+};
+
+struct PlannedWorkout {
+    int month = 0;
+    int day = 0;
+    int year = 0;
+    std::string name;
+    double minutes = 0;
+
+    bool operator==(const PlannedWorkout&) const = default;
+};
+
+struct WexWorkouts {
+    WexOutcome outcome = WexOutcome::Failed;
+    std::vector<PlannedWorkout> workouts;
+};
+
+class Wex {
+public:
+    static constexpr int kTimeoutMs = 15000;
+
+    Wex(ports::Http& http, ports::Log& log, std::string site);
+
+    void login(const std::string& userName, const std::string& password,
+               std::function<void(const WexLogin&)> onDone);
+    void accountProfile(const std::string& accountId, const std::string& userName,
+                        const std::string& password, std::function<void(const WexProfileAnswer&)> onDone);
+    void plannedWorkouts(const std::string& wexUserId, std::function<void(const WexWorkouts&)> onDone);
+
+    // The readings of the three answers' texts, on their own for the callers' tests.
+    // An answer shorter than the eight skipped characters and the id gives nothing.
+    static std::optional<WexLogin> parseLogin(std::string_view answer);
+    static std::optional<WexProfile> parseProfile(std::string_view answer);
+    // Lines that are not "m/d/yyyy,name,minutes" are skipped and logged.
+    static std::vector<PlannedWorkout> parseWorkouts(std::string_view answer, ports::Log& log);
+
+private:
+    // Sends the request and hands the body of a 200 answer on, or nothing on any failure.
+    void send(ports::HttpRequest request, std::function<void(std::optional<std::string>)> onBody);
+
+    ports::Http& http_;
+    ports::Log& log_;
+    std::string site_;
+};
+
+}  // namespace pacelink::plugins
