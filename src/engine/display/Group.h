@@ -12,12 +12,15 @@ namespace pacelink::display {
 
 class Group : public Object {
 public:
+    ~Group() override;
     Kind kind() const override { return Kind::Group; }
     Bounds localBounds() const override;
 
-    // Appends a child on top; a child that had another parent moves here.
+    // Appends a child on top; a child that had another parent moves here, and a child of
+    // this group moves to the top. A group is never put inside itself or its descendants.
     void insert(std::shared_ptr<Object> child);
-    // Inserts at a position from 0 (bottom); a position past the end appends.
+    // Inserts at a position from 0 (bottom), counted after the child has left its old
+    // place; a position past the end appends.
     void insert(std::size_t index, std::shared_ptr<Object> child);
     void remove(Object* child);
     void removeAll();
@@ -38,6 +41,8 @@ public:
     void moveToBack(Object* child);
 
 private:
+    bool wouldCycle(const Object* child) const;
+
     std::vector<std::shared_ptr<Object>> children_;
 };
 

@@ -6,6 +6,8 @@
 // Coordinates: `x` and `y` place the object's anchor point in its parent's coordinates;
 // the anchor runs from 0 (left, top) to 1 (right, bottom) of the object's own box. A group
 // has no box of its own: its `x` and `y` move its origin. Scale applies around the anchor.
+// An object's local coordinates therefore have the anchor (for a group, the origin) at
+// (0, 0), before the scale; content coordinates are those of the stage's root.
 // All of it runs on the event thread.
 
 #include <functional>
@@ -94,7 +96,9 @@ public:
     // Visible and inside visible ancestors.
     bool isShown() const;
 
-    // Called by the stage's dispatch; each returns true when a listener stopped the event.
+    // Called by the stage's dispatch; each sets the event's target to this object, calls the
+    // listeners in the order added, and returns true when one of them stopped the event.
+    // Listeners may add or clear listeners meanwhile; those changes apply to the next event.
     bool deliverTouch(TouchEvent event);
     bool deliverTap(TapEvent event);
 

@@ -26,7 +26,8 @@ enum class FillEffect { None, Greyscale };
 class Image : public Object {
 public:
     // `path` is a resource path such as "icon/back.png"; the size is the size drawn.
-    Image(std::string path, double width, double height) : path(std::move(path)), width(width), height(height) {}
+    Image(std::string path, double width, double height)
+        : path(std::move(path)), width(width), height(height) {}
     Kind kind() const override { return Kind::Image; }
     Bounds localBounds() const override;
 

@@ -1,7 +1,9 @@
 #pragma once
 // A sprite plays named sequences of frames cut from one sheet image. Frames advance on
-// the scheduler; the chain holds only a weak handle, so a sprite that leaves the tree and
-// dies stops its own animation.
+// the scheduler, `time / count` milliseconds apart, measured from the start of playing so
+// that a cycle takes exactly `time`. The chain holds only a weak handle, so a sprite that
+// leaves the tree and dies stops its own animation; a sprite must therefore be owned by a
+// shared pointer (as every object in the tree is) to play. Runs on the event thread.
 
 #include <string>
 #include <vector>
@@ -22,10 +24,10 @@ struct SpriteSheet {
 
 struct SpriteSequence {
     std::string name;
-    int start = 1;       // first sheet frame, from 1
-    int count = 1;       // frames in the sequence
-    int time = 1000;     // milliseconds for one cycle of the sequence
-    int loopCount = 0;   // 0 loops for ever
+    int start = 1;      // first sheet frame, from 1
+    int count = 1;      // frames in the sequence
+    int time = 1000;    // milliseconds for one cycle of the sequence
+    int loopCount = 0;  // 0 loops for ever
 };
 
 class Sprite : public Object {
@@ -34,18 +36,22 @@ public:
     Kind kind() const override { return Kind::Sprite; }
     Bounds localBounds() const override;
 
-    // Chooses a sequence by name and rewinds it; an unknown name keeps the current one.
+    // Chooses a sequence by name and rewinds it, still playing when it was; an unknown name
+    // keeps the current one. Without sequences the sprite has one, "", over all frames.
     void setSequence(const std::string& name);
+    // Plays on from the current frame; a sequence that ran out its loops starts again.
     void play();
+    // Stops on the current frame; no timer of the sprite runs afterwards.
     void pause();
 
     bool isPlaying() const { return playing_; }
     const std::string& sequence() const;
-    int frame() const { return frame_; }            // from 1, within the sequence
-    int sheetFrame() const;                         // from 1, within the sheet
+    int frame() const { return frame_; }  // from 1, within the sequence
+    int sheetFrame() const;               // from 1, within the sheet
     const SpriteSheet& sheet() const { return sheet_; }
 
 private:
+    void restartClock();
     void scheduleNext();
     void step();
 
@@ -57,6 +63,11 @@ private:
     int loopsDone_ = 0;
     bool playing_ = false;
     ports::Scheduler::TimerId timer_ = 0;
+    // Frame changes are due at `clockStartMs_ + steps * time / count`, so rounding never
+    // drifts; `generation_` tells a timer that was replaced to do nothing.
+    std::int64_t clockStartMs_ = 0;
+    std::int64_t steps_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace pacelink::display

@@ -2,12 +2,24 @@
 // The stage is the root of the display tree and the door for input. It holds two layers:
 // the scenes underneath and the overlay on top (modal boxes, windows, touch feedback).
 //
-// Touch dispatch: a touch that began goes to the objects under the finger, topmost first,
-// each shown object with listeners in turn, until a listener returns true. An object that
-// takes the focus receives the rest of that touch directly, wherever the finger moves,
-// until the touch ends or is cancelled. A touch that ends close to where it began is also a
-// tap, dispatched the same way to tap listeners. Every delivery runs through the error
-// guard.
+// Hit testing walks the tree topmost first: children in reverse drawing order, depth first.
+// An object takes part when it is visible with an alpha above 0, or is hit-testable; a
+// group that does not take part hides its whole subtree. A leaf is hit when its content
+// box holds the point. A group is never hit by itself but follows its hit descendants,
+// before anything drawn beneath it, so a button group hears a touch on its label before
+// the background does. Each object appears at most once.
+//
+// Touch dispatch: a touch goes to the hit objects, topmost first, each with its touch
+// listeners in turn, until a listener returns true. An object that takes the focus
+// receives the rest of that touch directly, wherever the finger moves, until the touch
+// ends or is cancelled. A touch that ends within `kTapSlop` of where it began is also a
+// tap, dispatched the same way to the tap listeners of the objects that were under the
+// finger when it lifted; it follows the "ended" touch, and skips objects that the touch
+// listeners took out of the stage meanwhile. Every delivery to an object runs through the
+// error guard; a listener that throws stops the event there. Listeners may remove any
+// object, themselves included: the dispatch holds its own references.
+//
+// Everything runs on the event thread.
 
 #include <memory>
 #include <string>
@@ -26,6 +38,8 @@ struct DescribedText {
 
 class Stage {
 public:
+    static constexpr double kTapSlop = 10;  // content units between began and ended
+
     Stage(ports::ErrorGuard& guard, double contentWidth, double contentHeight);
 
     Group& root() { return *root_; }
@@ -35,16 +49,20 @@ public:
     const std::shared_ptr<Group>& overlayLayerPtr() const { return overlayLayer_; }
     double contentWidth() const { return width_; }
     double contentHeight() const { return height_; }
+    // The guard that every delivery runs through; the scene manager calls phases through it.
+    ports::ErrorGuard& guard() const { return guard_; }
 
     void touch(TouchPhase phase, double x, double y);
-    // Gives the rest of the current touch to `object`; nothing clears it.
+    // Gives the rest of the current touch to `object`, until it ends or is cancelled; the
+    // next touch that begins starts without a focus. Nothing (a null object) clears it.
     void setFocus(const std::shared_ptr<Object>& object);
     void clearFocus();
 
-    // The shown objects under a point, topmost first.
+    // The objects under a point, topmost first, with the groups that hold them.
     std::vector<Object*> hitTest(double x, double y) const;
     // The topmost shown object with this name, or with this text for a Text; nothing when
-    // none is shown.
+    // none is shown. Shown here means what the user sees: visible, with an alpha above 0,
+    // inside shown groups.
     Object* findByName(const std::string& name) const;
     Object* findByText(const std::string& text) const;
 
@@ -52,6 +70,12 @@ public:
     std::vector<DescribedText> describeTexts() const;
 
 private:
+    std::vector<std::shared_ptr<Object>> hits(double x, double y) const;
+    bool isOnStage(const Object& object) const;
+    // Delivers to each object still on the stage until one stops the event.
+    template <class Deliver>
+    void dispatch(const std::vector<std::shared_ptr<Object>>& objects, const Deliver& deliver);
+
     ports::ErrorGuard& guard_;
     double width_, height_;
     std::shared_ptr<Group> root_;

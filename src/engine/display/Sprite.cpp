@@ -1,0 +1,102 @@
+#include "engine/display/Sprite.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/display/Transform.h"
+
+namespace pacelink::display {
+
+Sprite::Sprite(ports::Scheduler& scheduler, SpriteSheet sheet, std::vector<SpriteSequence> sequences)
+    : scheduler_(scheduler), sheet_(std::move(sheet)), sequences_(std::move(sequences)) {
+    if (sequences_.empty()) sequences_.push_back(SpriteSequence{"", 1, std::max(1, sheet_.frameCount)});
+    // A malformed descriptor must not divide by zero or stall the chain.
+    for (auto& sequence : sequences_) {
+        sequence.count = std::max(1, sequence.count);
+        sequence.time = std::max(sequence.count, sequence.time);
+        sequence.loopCount = std::max(0, sequence.loopCount);
+    }
+}
+
+Bounds Sprite::localBounds() const {
+    return anchoredBox(*this, sheet_.frameWidth, sheet_.frameHeight);
+}
+
+const std::string& Sprite::sequence() const {
+    return sequences_[current_].name;
+}
+
+int Sprite::sheetFrame() const {
+    return sequences_[current_].start + frame_ - 1;
+}
+
+void Sprite::setSequence(const std::string& name) {
+    for (std::size_t i = 0; i < sequences_.size(); ++i) {
+        if (sequences_[i].name != name) continue;
+        current_ = i;
+        frame_ = 1;
+        loopsDone_ = 0;
+        if (playing_) {
+            scheduler_.cancel(timer_);
+            restartClock();
+            scheduleNext();
+        }
+        return;
+    }
+}
+
+void Sprite::play() {
+    if (playing_) return;
+    const SpriteSequence& seq = sequences_[current_];
+    if (seq.loopCount > 0 && loopsDone_ >= seq.loopCount) {
+        frame_ = 1;
+        loopsDone_ = 0;
+    }
+    playing_ = true;
+    restartClock();
+    scheduleNext();
+}
+
+void Sprite::pause() {
+    if (!playing_) return;
+    playing_ = false;
+    ++generation_;
+    scheduler_.cancel(timer_);
+    timer_ = 0;
+}
+
+void Sprite::restartClock() {
+    clockStartMs_ = scheduler_.nowMs();
+    steps_ = 0;
+}
+
+void Sprite::scheduleNext() {
+    const SpriteSequence& seq = sequences_[current_];
+    const std::int64_t due = clockStartMs_ + (steps_ + 1) * seq.time / seq.count;
+    const std::uint64_t generation = ++generation_;
+    std::weak_ptr<Object> weak = weak_from_this();
+    timer_ = scheduler_.after(due - scheduler_.nowMs(), [weak, generation] {
+        const auto self = weak.lock();
+        if (!self) return;
+        auto* sprite = static_cast<Sprite*>(self.get());
+        if (sprite->playing_ && sprite->generation_ == generation) sprite->step();
+    });
+}
+
+void Sprite::step() {
+    ++steps_;
+    const SpriteSequence& seq = sequences_[current_];
+    if (frame_ < seq.count) {
+        ++frame_;
+    } else if (seq.loopCount > 0 && ++loopsDone_ >= seq.loopCount) {
+        // The last loop ends on its last frame.
+        playing_ = false;
+        timer_ = 0;
+        return;
+    } else {
+        frame_ = 1;
+    }
+    scheduleNext();
+}
+
+}  // namespace pacelink::display
