@@ -1,0 +1,119 @@
+// The virtual scheduler is the clock of every other test, so its ordering rules are
+// checked here once: deadline order, ties in the order set, callbacks set during a step.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/headless/VirtualScheduler.h"
+
+namespace pacelink::headless {
+namespace {
+
+struct Ran {
+    std::string label;
+    std::int64_t atMs;
+    bool operator==(const Ran&) const = default;
+};
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    // A callback that records its label and the virtual time it ran at.
+    std::function<void()> record(std::string label) {
+        return [this, label] { runs.push_back({label, scheduler.nowMs()}); };
+    }
+
+    VirtualScheduler scheduler;
+    std::vector<Ran> runs;
+};
+
+TEST_F(SchedulerTest, RunsInDeadlineOrderWithTiesInTheOrderSet) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int64_t, std::string>> timers;  // delay, label, in the order set
+        std::vector<Ran> expected;
+    };
+    const std::vector<Case> cases = {
+        {"deadline order", {{30, "c"}, {10, "a"}, {20, "b"}}, {{"a", 10}, {"b", 20}, {"c", 30}}},
+        {"ties keep order",
+         {{10, "x"}, {5, "w"}, {10, "y"}, {10, "z"}},
+         {{"w", 5}, {"x", 10}, {"y", 10}, {"z", 10}}},
+        {"negative is now", {{-5, "late"}, {0, "now"}}, {{"late", 0}, {"now", 0}}},
+        {"beyond the step", {{100, "in"}, {101, "out"}}, {{"in", 100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualScheduler fresh;
+        std::vector<Ran> seen;
+        for (const auto& [delay, label] : c.timers) {
+            fresh.after(delay, [&seen, &fresh, label] { seen.push_back({label, fresh.nowMs()}); });
+        }
+        fresh.advance(100);
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(fresh.nowMs(), 100);
+    }
+}
+
+TEST_F(SchedulerTest, CallbacksSetDuringAStepRunWhenTheyFallDueInsideIt) {
+    scheduler.after(10, [this] {
+        record("first")();
+        scheduler.after(0, record("chained now"));
+        scheduler.after(15, record("chained inside"));
+        scheduler.after(91, record("chained outside"));
+    });
+    scheduler.after(10, record("tie set before"));
+    scheduler.advance(100);
+    const std::vector<Ran> expected = {
+        {"first", 10}, {"tie set before", 10}, {"chained now", 10}, {"chained inside", 25}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_EQ(scheduler.pendingCount(), 1u);
+    scheduler.advance(1);
+    EXPECT_EQ(runs.back(), (Ran{"chained outside", 101}));
+}
+
+TEST_F(SchedulerTest, RunUntilIdleRunsWhatIsDueWithoutMovingTime) {
+    scheduler.advance(50);
+    scheduler.after(0, [this] {
+        record("due")();
+        scheduler.after(0, record("due again"));
+    });
+    scheduler.after(1, record("later"));
+    scheduler.runUntilIdle();
+    const std::vector<Ran> expected = {{"due", 50}, {"due again", 50}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_EQ(scheduler.nowMs(), 50);
+    EXPECT_EQ(scheduler.pendingCount(), 1u);
+}
+
+TEST_F(SchedulerTest, CancelledTimersNeverRun) {
+    const auto doomed = scheduler.after(20, record("doomed"));
+    const auto alsoDoomed = scheduler.after(10, record("also doomed"));
+    scheduler.after(10, [&] { scheduler.cancel(alsoDoomed); });  // set after it, same deadline
+    scheduler.after(5, [&] { scheduler.cancel(doomed); });
+    scheduler.after(30, record("kept"));
+    scheduler.cancel(0);
+    scheduler.cancel(12345);
+    scheduler.advance(100);
+    // The tie set first still runs before the cancelling one; the other is gone.
+    const std::vector<Ran> expected = {{"also doomed", 10}, {"kept", 30}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(SchedulerTest, TimerIdsAreNeverZeroOrReused) {
+    std::vector<VirtualScheduler::TimerId> ids;
+    for (int i = 0; i < 5; ++i) {
+        ids.push_back(scheduler.after(0, [] {}));
+        scheduler.runUntilIdle();
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_NE(ids[i], 0u);
+        if (i > 0) {
+            EXPECT_GT(ids[i], ids[i - 1]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pacelink::headless
