@@ -372,7 +372,9 @@ void Driver::dump(const std::vector<std::string>& words) {
         if (std::find(names.begin(), names.end(), words[2]) == names.end()) {
             throw CommandError("no table named " + words[2]);
         }
-        events_.event("dump", {{words[2], app_->database().dumpTable(words[2])}});
+        nlohmann::ordered_json rows;
+        rows[words[2]] = app_->database().dumpTable(words[2]);
+        events_.event("dump", rows);
     } else {
         throw CommandError("dump wants screen, state FIELD or db TABLE");
     }

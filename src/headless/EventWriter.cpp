@@ -11,7 +11,7 @@ std::string dumpJson(const nlohmann::ordered_json& value) {
 
 }  // namespace
 
-void EventWriter::event(const std::string& key, const nlohmann::json& value) {
+void EventWriter::event(const std::string& key, const nlohmann::ordered_json& value) {
     nlohmann::ordered_json line;
     line["t"] = now_();
     line[key] = value;

@@ -17,7 +17,7 @@ public:
     EventWriter(std::ostream& out, std::function<std::int64_t()> now) : out_(out), now_(std::move(now)) {}
 
     // {"t":MS,"<key>":value}
-    void event(const std::string& key, const nlohmann::json& value);
+    void event(const std::string& key, const nlohmann::ordered_json& value);
     // {"error":"..."}, with no time stamp, for a command the driver could not carry out.
     void error(const std::string& message);
 

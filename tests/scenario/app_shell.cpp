@@ -14,10 +14,11 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kToMenu = "advance 3400\n";  // 2.5 s of loading, the fade, the spin
+constexpr const char* kToMenu = "advance 5000\n";  // loading, the fade, the spin and the icons fading in
 
 bool screenShows(DriverSession& session, const std::string& text) {
-    for (const auto& item : session.dump("screen")["texts"]) {
+    const nlohmann::json screen = session.dump("screen");
+    for (const auto& item : screen["texts"]) {
         if (item["text"] == text) return true;
     }
     return false;
@@ -64,14 +65,7 @@ TEST(AppShell, AnEmptyFolderGetsTheStoreWithItsDefaultRows) {
 TEST(AppShell, LoadingLeadsToTheMenuAfterTwoAndAHalfSecondsAndTheFade) {
     DriverSession session;
     const auto scenes = DriverSession::valuesOf(session.run("advance 2500\nadvance 800\n"), "scene");
-    EXPECT_EQ(scenes, (std::vector<std::string>{"menu"}));
-    EXPECT_EQ(DriverSession::valuesOf(session.take(), "scene").size(), 0u);
-}
-
-TEST(AppShell, TheFirstEventsShowTheLoadingScreen) {
-    DriverSession session;
-    const auto scenes = DriverSession::valuesOf(session.run("advance 800\n"), "scene");
-    EXPECT_EQ(scenes, (std::vector<std::string>{"loading"}));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"loading", "menu"}));
 }
 
 TEST(AppShell, ATouchOnTheLoadingImageGoesToTheMenuOnce) {

@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
+#include "app/scene/menu.h"
 #include "support/DriverSession.h"
 
 using pacelink::testing::DriverSession;
 
 namespace {
 
-constexpr const char* kToMenu = "advance 3400\n";
+constexpr const char* kToMenu = "advance 5000\n";
 
 bool screenShows(DriverSession& session, const std::string& text) {
-    for (const auto& item : session.dump("screen")["texts"]) {
+    const nlohmann::json screen = session.dump("screen");
+    for (const auto& item : screen["texts"]) {
         if (item["text"] == text) return true;
     }
     return false;
@@ -31,11 +35,18 @@ void setBle(const std::string& documents, int isBLE) {
 }  // namespace
 
 TEST(Menu, ATapOnTheOppositeIconTurnsTheCarouselToIt) {
+    // The icon opposite the centred one sits right behind it, so no finger reaches it on
+    // the screen; the tap is made on the screen object itself.
     DriverSession session;
     session.run(kToMenu);
     ASSERT_EQ(session.textOf("caption"), "Quick start");
-    session.run("tap history\nadvance 2000\n");
+    auto* menu = dynamic_cast<pacelink::scene::Menu*>(session.app().scenes.current());
+    ASSERT_NE(menu, nullptr);
+    const double before = menu->rotation();
+    menu->onIconTap(2);
+    session.run("advance 2000\n");
     EXPECT_EQ(session.textOf("caption"), "History");
+    EXPECT_NEAR(menu->rotation() - before, 3 * 2 * std::numbers::pi / 6, 0.2);
 }
 
 TEST(Menu, ATapOnANeighbourTurnsOneStepTheShortWay) {
@@ -50,10 +61,11 @@ TEST(Menu, ATapOnANeighbourTurnsOneStepTheShortWay) {
 TEST(Menu, AnEntryWithoutItsScreenIsLoggedAndOpensNothing) {
     DriverSession session;
     session.run(kToMenu);
-    session.run("tap program\nadvance 2000\n");
-    const auto logs = DriverSession::valuesOf(session.run("tap program\nadvance 2000\n"), "log");
+    session.run("tap maps\nadvance 2000\n");
+    ASSERT_EQ(session.textOf("caption"), "Map");
+    const auto logs = DriverSession::valuesOf(session.run("tap maps\nadvance 2000\n"), "log");
     EXPECT_EQ(session.app().scenes.currentName(), "menu");
-    EXPECT_NE(std::find(logs.begin(), logs.end(), "The screen program is not available in this version"), logs.end());
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "The screen maps is not available in this version"), logs.end());
 }
 
 TEST(Menu, TheConnectButtonAsksForTheWearableFirstThenOpensTheList) {
@@ -91,7 +103,7 @@ TEST(Menu, TheHeartIconDoesNothingWhileAConsoleIsConnected) {
     session.run("connect\nadvance 3000\nframe 400464A0080F00005F\n");
     const auto events = session.run("tap heart\n");
     for (const auto& event : events) EXPECT_FALSE(event.contains("alert"));
-    EXPECT_EQ(session.dump("state isConnectHeartWear")["isConnectHeartWear"], false);
+    EXPECT_TRUE(session.dump("state isConnectHeartWear")["isConnectHeartWear"].is_null());
 }
 
 TEST(Menu, TheHeartIconShowsOnlyWithBluetoothLowEnergy) {

@@ -24,7 +24,8 @@ void Loading::create(display::Group& view) {
 }
 
 void Loading::show(scenes::Phase phase) {
-    if (phase != scenes::Phase::Did) return;
+    // The wait starts with the screen, so that the menu is there 2.5 s plus its fade later.
+    if (phase != scenes::Phase::Will) return;
     timer_ = app_.ports.scheduler.after(kShowMs, [this] {
         timer_ = 0;
         toMenu();

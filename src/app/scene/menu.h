@@ -34,6 +34,9 @@ public:
     void goNear();
     // Turns by `total` radians in five equal steps 10 ms apart, then settles.
     void quickRotate(double total);
+    // A tap on the icon of entry `id` (from 1): the centred one opens, any other turns the
+    // carousel the shortest way to it.
+    void onIconTap(int id);
 
     double rotation() const { return rotation_; }
     const std::vector<std::string>& entries() const { return entries_; }
@@ -46,7 +49,6 @@ private:
 
     void buildIcons(display::Group& view);
     void settleStep(const std::weak_ptr<int>& chain);
-    void onIconTap(int id);
     void openEntry(const std::string& name);
     void onConnectReleased();
     void refreshBtnConnect();

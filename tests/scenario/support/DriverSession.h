@@ -46,7 +46,8 @@ public:
     std::string textOf(const std::string& name) {
         std::string found;
         bool seen = false;
-        for (const auto& text : dump("screen")["texts"]) {
+        const nlohmann::json screen = dump("screen");
+        for (const auto& text : screen["texts"]) {
             if (text["name"] == name) {
                 found = text["text"];
                 seen = true;
