@@ -1,0 +1,21 @@
+#include "desktop/adapters/QtAudio.h"
+
+#include <QUrl>
+
+namespace pacelink::desktop {
+
+QtAudio::SoundId QtAudio::load(const std::string& resourcePath) {
+    auto effect = std::make_unique<QSoundEffect>();
+    effect->setSource(QUrl::fromLocalFile(QString::fromStdString(resourcePath)));
+    const SoundId id = nextId_++;
+    sounds_.emplace(id, std::move(effect));
+    return id;
+}
+
+void QtAudio::play(SoundId sound) {
+    auto found = sounds_.find(sound);
+    if (found == sounds_.end() || found->second->status() == QSoundEffect::Error) return;
+    found->second->play();
+}
+
+}  // namespace pacelink::desktop

@@ -1,0 +1,97 @@
+#include "desktop/adapters/QtSystem.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QTimer>
+#include <cmath>
+#include <utility>
+
+namespace pacelink::desktop {
+
+namespace {
+
+constexpr ports::PixelSize kDefaultPixels{1140, 640};
+
+}  // namespace
+
+std::optional<ports::SystemEvent> systemEventFor(Qt::ApplicationState state, bool suspended) {
+    switch (state) {
+        case Qt::ApplicationSuspended:
+        case Qt::ApplicationHidden:
+            if (!suspended) return ports::SystemEvent::Suspend;
+            return std::nullopt;
+        case Qt::ApplicationActive:
+            if (suspended) return ports::SystemEvent::Resume;
+            return std::nullopt;
+        case Qt::ApplicationInactive:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QtSystem::QtSystem(ports::ErrorGuard& guard, ExitFunction exit) : guard_(guard), exit_(std::move(exit)) {
+    const QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C) {
+        localeIdentifier_ = "en_US";
+        language_ = "en";
+        country_ = "US";
+    } else {
+        localeIdentifier_ = locale.name().toStdString();
+        language_ = QLocale::languageToCode(locale.language()).toStdString();
+        country_ = QLocale::territoryToCode(locale.territory()).toStdString();
+    }
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, &context_,
+                         [this](Qt::ApplicationState state) { applicationStateChanged(state); });
+    }
+    if (auto* app = QCoreApplication::instance()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &context_,
+                         [this] { raise(ports::SystemEvent::Exit); });
+    }
+}
+
+void QtSystem::setEventListener(EventListener listener) {
+    eventListener_ = std::move(listener);
+    if (startQueued_) return;
+    startQueued_ = true;
+    QTimer::singleShot(0, &context_, [this] { raise(ports::SystemEvent::Start); });
+}
+
+void QtSystem::requestExit() {
+    if (exit_) {
+        exit_();
+        return;
+    }
+    // Queued, so that the caller's handler finishes before the loop winds down.
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+ports::PixelSize QtSystem::pixelSize() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return kDefaultPixels;
+    const QSize size = screen->geometry().size() * screen->devicePixelRatio();
+    if (size.isEmpty()) return kDefaultPixels;
+    return ports::PixelSize{size.width(), size.height()};
+}
+
+bool QtSystem::raiseKey(const ports::KeyEvent& key) {
+    bool handled = false;
+    if (keyListener_) guard_.run([&] { handled = keyListener_(key); });
+    return handled;
+}
+
+void QtSystem::applicationStateChanged(Qt::ApplicationState state) {
+    const std::optional<ports::SystemEvent> event = systemEventFor(state, suspended_);
+    if (!event) return;
+    suspended_ = *event == ports::SystemEvent::Suspend;
+    raise(*event);
+}
+
+void QtSystem::raise(ports::SystemEvent event) {
+    if (eventListener_) guard_.run([&] { eventListener_(event); });
+}
+
+}  // namespace pacelink::desktop

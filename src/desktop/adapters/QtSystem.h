@@ -1,0 +1,83 @@
+#pragma once
+// The platform around the desktop app. Device facts: model "Desktop", environment
+// "device", the pixel size of the primary screen (1140 by 640 without one), and the locale
+// of the system (en_US for the POSIX "C" locale, which states no preference). The phone's
+// chrome (status bar, idle timer, system UI) does not exist here: the switches are kept
+// and can be read, and change nothing.
+//
+// System events reach the listener through the error guard on the event thread: Start
+// once, from the event loop after the first listener is set; Suspend when the application
+// is hidden or suspended and Resume when it is active again (a window merely losing the
+// focus is not a suspension); Exit when the application is about to quit. Keys come from
+// the window that has them, through `raiseKey`. `requestExit` calls the owner's function,
+// by default quitting the application's event loop.
+
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/ports/ErrorGuard.h"
+#include "engine/ports/System.h"
+
+namespace pacelink::desktop {
+
+// The event a change of the application's state means, given whether the app is now
+// suspended; nothing for a change that is neither.
+std::optional<ports::SystemEvent> systemEventFor(Qt::ApplicationState state, bool suspended);
+
+class QtSystem : public ports::System {
+public:
+    using ExitFunction = std::function<void()>;
+
+    explicit QtSystem(ports::ErrorGuard& guard, ExitFunction exit = nullptr);
+    QtSystem(const QtSystem&) = delete;
+    QtSystem& operator=(const QtSystem&) = delete;
+
+    void setEventListener(EventListener listener) override;
+    void setKeyListener(KeyListener listener) override { keyListener_ = std::move(listener); }
+    void setStatusBar(ports::StatusBar state) override { statusBar_ = state; }
+    void setIdleTimer(ports::IdleTimer state) override { idleTimer_ = state; }
+    void setSystemUiVisibility(const std::string& mode) override { uiVisibility_ = mode; }
+    void requestPermission(const std::string& permission) override { permissions_.push_back(permission); }
+    void requestExit() override;
+
+    std::string model() const override { return "Desktop"; }
+    std::string environment() const override { return "device"; }
+    int androidApiLevel() const override { return 0; }
+    ports::PixelSize pixelSize() const override;
+    std::string localeIdentifier() const override { return localeIdentifier_; }
+    std::string language() const override { return language_; }
+    std::string country() const override { return country_; }
+
+    // Returns whether the app reported the key as handled.
+    bool raiseKey(const ports::KeyEvent& key);
+    // Applies a change of the application's state; connected to Qt's signal.
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    ports::StatusBar statusBar() const { return statusBar_; }
+    ports::IdleTimer idleTimer() const { return idleTimer_; }
+    const std::string& systemUiVisibility() const { return uiVisibility_; }
+    const std::vector<std::string>& requestedPermissions() const { return permissions_; }
+
+private:
+    void raise(ports::SystemEvent event);
+
+    ports::ErrorGuard& guard_;
+    ExitFunction exit_;
+    QObject context_;
+    EventListener eventListener_;
+    KeyListener keyListener_;
+    bool startQueued_ = false;
+    bool suspended_ = false;
+    ports::StatusBar statusBar_ = ports::StatusBar::Shown;
+    ports::IdleTimer idleTimer_ = ports::IdleTimer::Enabled;
+    std::string uiVisibility_;
+    std::vector<std::string> permissions_;
+    std::string localeIdentifier_;
+    std::string language_;
+    std::string country_;
+};
+
+}  // namespace pacelink::desktop

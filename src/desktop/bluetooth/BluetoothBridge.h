@@ -1,0 +1,98 @@
+#pragma once
+// The device bridge over QtBluetooth (BlueZ on Linux). It finds consoles and heart-rate
+// straps, connects the one the user picks, and carries the console's frames: bytes from
+// the radio are reassembled into whole frames (FrameAssembler) and handed on as hex text;
+// frames from the app go out as bytes. A strap's measurements are handed on as decimal
+// beats per minute.
+//
+// The console is reached over a serial-like GATT service (the settings may name it, else
+// the known ones are probed) or, in the classic mode, over RFCOMM; a strap always over
+// GATT. One console and one strap may be connected at once; `setISConnectHeartWear`
+// says which of the two the next pick and `disconnectDevice` are about.
+//
+// Without an adapter (no BlueZ, or no radio) the bridge says so in the log once and offers
+// no device; everything else goes on working. Every handler runs on the event thread
+// through the error guard. Route data never comes over Bluetooth on the desktop, so
+// `readMapData` is always empty.
+
+#include <QBluetoothDeviceDiscoveryAgent>
+#include <QBluetoothDeviceInfo>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/bluetooth/BluetoothLinks.h"
+#include "desktop/frames/FrameAssembler.h"
+#include "engine/ports/Bridge.h"
+#include "engine/ports/ErrorGuard.h"
+#include "engine/ports/Log.h"
+
+namespace pacelink::desktop {
+
+struct FoundDevice {
+    std::string name;
+    std::string address;
+    bool advertisesHeartRate = false;
+};
+
+class BluetoothBridge : public QObject, public ports::Bridge {
+public:
+    using DevicesListener = std::function<void(const std::vector<FoundDevice>&)>;
+    BluetoothBridge(ports::ErrorGuard& guard, ports::Log& log, ConsoleUuids uuids);
+    ~BluetoothBridge() override;
+
+    void speakString(const std::string& hex) override;
+    void setReadStringRef(TextHandler onFrame) override { onFrame_ = std::move(onFrame); }
+    void setIsConnectingRef(EventHandler onConnecting) override { onConnecting_ = std::move(onConnecting); }
+    void setIsDisConnectingRef(EventHandler onDisconnecting) override {
+        onDisconnecting_ = std::move(onDisconnecting);
+    }
+    void setReadMapDataRef(EventHandler) override {}
+    void setReadHeartFromWearRef(TextHandler onHeartRate) override { onHeartRate_ = std::move(onHeartRate); }
+    std::string readMapData() override { return {}; }
+    void setISConnectHeartWear(const std::string& flag) override { wearable_ = flag == "1"; }
+    void setIsBLE(const std::string& flag) override { lowEnergy_ = flag != "0"; }
+
+    // Starts looking for devices; the devices listener hears the growing list.
+    void showDeviceList() override;
+    void hideDeviceList() override;
+    void disconnectDevice() override;
+
+    // For the device list: whether there is anything to offer, and the user's pick.
+    bool available();
+    void setDevicesListener(DevicesListener listener) { devicesListener_ = std::move(listener); }
+    void connectDevice(const std::string& address);
+
+private:
+    enum class Role { Console, Strap };
+
+    void found(const QBluetoothDeviceInfo& device);
+    void open(const QBluetoothDeviceInfo& device, Role role);
+    void closeLink(Role role);
+    void raise(const std::function<void()>& handler);
+
+    ports::ErrorGuard& guard_;
+    ports::Log& log_;
+    ConsoleUuids uuids_;
+    bool probed_ = false;
+    bool adapterPresent_ = false;
+
+    TextHandler onFrame_;
+    EventHandler onConnecting_;
+    EventHandler onDisconnecting_;
+    TextHandler onHeartRate_;
+    DevicesListener devicesListener_;
+
+    bool wearable_ = false;
+    bool lowEnergy_ = true;
+    QPointer<QBluetoothDeviceDiscoveryAgent> agent_;
+    std::vector<QBluetoothDeviceInfo> devices_;
+    std::unique_ptr<Link> console_;
+    std::unique_ptr<Link> strap_;
+    FrameAssembler assembler_;
+};
+
+}  // namespace pacelink::desktop

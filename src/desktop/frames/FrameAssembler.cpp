@@ -1,0 +1,64 @@
+#include "desktop/frames/FrameAssembler.h"
+
+namespace pacelink::desktop {
+
+namespace {
+
+constexpr std::uint8_t kStatusLead = 0x40;
+constexpr std::uint8_t kDataLead = 0x20;
+constexpr std::size_t kStatusLength = 9;
+constexpr std::size_t kDataLength = 12;
+
+bool checksumHolds(const std::uint8_t* frame, std::size_t length) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i + 1 < length; ++i) sum += frame[i];
+    return (sum & 0xFF) == frame[length - 1];
+}
+
+}  // namespace
+
+std::size_t FrameAssembler::frameLength(std::uint8_t lead) {
+    switch (lead) {
+        case kStatusLead:
+            return kStatusLength;
+        case kDataLead:
+            return kDataLength;
+        default:
+            return 0;
+    }
+}
+
+std::vector<FrameAssembler::Frame> FrameAssembler::feed(std::span<const std::uint8_t> bytes) {
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    std::vector<Frame> frames;
+    // Consumed bytes are counted first and erased once at the end, so that a large piece
+    // of noise costs one pass instead of one erase per byte.
+    std::size_t start = 0;
+    while (start < buffer_.size()) {
+        const std::size_t length = frameLength(buffer_[start]);
+        if (length == 0) {
+            ++start;
+            ++dropped_;
+            continue;
+        }
+        if (buffer_.size() - start < length) break;
+        const std::uint8_t* candidate = buffer_.data() + start;
+        if (checksumHolds(candidate, length)) {
+            frames.emplace_back(candidate, candidate + length);
+            start += length;
+        } else {
+            // The lead byte may have been noise; a real frame can begin inside this one.
+            ++start;
+            ++dropped_;
+        }
+    }
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start));
+    return frames;
+}
+
+void FrameAssembler::reset() {
+    buffer_.clear();
+    dropped_ = 0;
+}
+
+}  // namespace pacelink::desktop
