@@ -173,7 +173,7 @@ std::string DesktopSettings::describe() const {
 
 QString defaultSettingsPath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification ignores a relative path here.
+    // XDG has a relative path here ignored.
     if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + "/.config";
     return base + "/pacelink/pacelink.ini";
 }
