@@ -43,12 +43,14 @@ bool collectHits(const std::shared_ptr<Object>& group, const Transform& parent, 
     return hit;
 }
 
-Object* findTopmost(Object& object, const std::function<bool(const Object&)>& matches) {
-    if (!isSeen(object)) return nullptr;
+// `present` says whether an object counts at all; a group that does not count hides its
+// whole subtree.
+Object* findTopmost(Object& object, bool (*present)(const Object&), const std::function<bool(const Object&)>& matches) {
+    if (!present(object)) return nullptr;
     if (object.kind() == Kind::Group) {
         const auto& children = static_cast<const Group&>(object).children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if (Object* found = findTopmost(**it, matches)) return found;
+            if (Object* found = findTopmost(**it, present, matches)) return found;
         }
     }
     return matches(object) ? &object : nullptr;
@@ -153,11 +155,12 @@ void Stage::clearFocus() {
 }
 
 Object* Stage::findByName(const std::string& name) const {
-    return findTopmost(*root_, [&](const Object& o) { return o.name == name; });
+    // By name the driver finds what a finger can touch, invisible touch areas included.
+    return findTopmost(*root_, takesPart, [&](const Object& o) { return o.name == name; });
 }
 
 Object* Stage::findByText(const std::string& text) const {
-    return findTopmost(*root_, [&](const Object& o) {
+    return findTopmost(*root_, isSeen, [&](const Object& o) {
         return o.kind() == Kind::Text && static_cast<const Text&>(o).text == text;
     });
 }

@@ -60,9 +60,9 @@ public:
 
     // The objects under a point, topmost first, with the groups that hold them.
     std::vector<Object*> hitTest(double x, double y) const;
-    // The topmost shown object with this name, or with this text for a Text; nothing when
-    // none is shown. Shown here means what the user sees: visible, with an alpha above 0,
-    // inside shown groups.
+    // The topmost object with this name that a finger can reach (shown, or an invisible
+    // touch area), and the topmost shown Text with this text; nothing when there is none.
+    // Shown means what the user sees: visible, with an alpha above 0, inside shown groups.
     Object* findByName(const std::string& name) const;
     Object* findByText(const std::string& text) const;
 
