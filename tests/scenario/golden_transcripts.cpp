@@ -51,9 +51,8 @@ TEST(GoldenTranscripts, EveryScriptMatchesItsTranscript) {
         const std::string script = readFile(entry.path());
         const fs::path expectedPath = fs::path(entry.path()).replace_extension(".jsonl");
         pacelink::testing::DriverSession session(optionsOf(script));
-        std::vector<std::string> lines;
-        for (const auto& event : session.take()) lines.push_back(event.dump());
-        for (const auto& event : session.run(script)) lines.push_back(event.dump());
+        session.feed(script);
+        const std::vector<std::string> lines = session.takeLines();
         if (update) {
             std::ofstream out(expectedPath, std::ios::binary);
             for (const auto& line : lines) out << line << '\n';

@@ -20,18 +20,30 @@ public:
 
     // Runs every line of `script`; returns the events it wrote.
     std::vector<nlohmann::json> run(const std::string& script) {
+        feed(script);
+        return take();
+    }
+
+    // Runs every line of `script`, leaving its events to be taken.
+    void feed(const std::string& script) {
         std::istringstream in(script);
         for (std::string line; std::getline(in, line);) driver_.run(line);
-        return take();
     }
 
     // The events written since the last call, start-up included on the first call.
     std::vector<nlohmann::json> take() {
         std::vector<nlohmann::json> events;
+        for (const auto& line : takeLines()) events.push_back(nlohmann::json::parse(line));
+        return events;
+    }
+
+    // The same, as the lines the driver wrote.
+    std::vector<std::string> takeLines() {
+        std::vector<std::string> lines;
         std::istringstream in(out_.str().substr(consumed_));
         consumed_ = out_.str().size();
-        for (std::string line; std::getline(in, line);) events.push_back(nlohmann::json::parse(line));
-        return events;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
     }
 
     // The answer of one dump command.
