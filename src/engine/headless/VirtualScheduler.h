@@ -7,8 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <queue>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/ports/ErrorGuard.h"
@@ -26,25 +24,46 @@ public:
 
     void advance(std::int64_t ms);
     void runUntilIdle();
-    std::size_t pendingCount() const { return callbacks_.size(); }
+    std::size_t pendingCount() const { return pending_; }
 
 private:
+    // A timer id names a slot and the generation of its use, so that cancelling finds the
+    // slot without a lookup and an id that already ran or was cancelled matches nothing.
+    struct Slot {
+        std::function<void()> fn;
+        std::uint32_t generation = 0;
+        bool armed = false;
+    };
     struct Due {
         std::int64_t deadline;
-        TimerId id;
+        std::uint64_t sequence;  // ties run in the order they were set
+        std::uint32_t slot;
+        std::uint32_t generation;
         bool operator>(const Due& other) const {
-            return deadline != other.deadline ? deadline > other.deadline : id > other.id;
+            return deadline != other.deadline ? deadline > other.deadline : sequence > other.sequence;
         }
     };
 
+    static TimerId idOf(std::uint32_t slot, std::uint32_t generation) {
+        return (static_cast<TimerId>(generation) << 32) | (static_cast<TimerId>(slot) + 1);
+    }
     // Runs the earliest timer due at or before `limit`; false when there is none.
     bool runNext(std::int64_t limit);
+    void release(std::uint32_t slot);
+    // Moves the fresh timers into the sorted run once there are enough of them to be
+    // worth a merge, so that bulk sets cost a sort instead of a heap operation each.
+    void settleFresh();
 
     ports::ErrorGuard* guard_;
     std::int64_t now_;
-    TimerId nextId_ = 1;
-    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> queue_;
-    std::unordered_map<TimerId, std::function<void()>> callbacks_;
+    std::uint64_t sequence_ = 0;
+    std::size_t pending_ = 0;
+    // Pending timers live in two places: `sorted_`, latest first so that the earliest is at
+    // the back, and `fresh_`, a min-heap of those set since the last merge.
+    std::vector<Due> sorted_;
+    std::vector<Due> fresh_;
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> freeSlots_;
 };
 
 }  // namespace pacelink::headless

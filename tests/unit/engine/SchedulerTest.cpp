@@ -117,3 +117,40 @@ TEST_F(SchedulerTest, TimerIdsAreNeverZeroOrReused) {
 
 }  // namespace
 }  // namespace pacelink::headless
+
+// Many pending timers take the bulk path (sorted in batches); timers set while they run,
+// ties and cancellations must still come out exactly as with a few.
+TEST(VirtualSchedulerTest, BulkTimersKeepDeadlineOrderTiesAndCancellations) {
+    pacelink::headless::VirtualScheduler scheduler;
+    std::vector<std::pair<std::int64_t, int>> ran;
+    std::vector<pacelink::ports::Scheduler::TimerId> ids;
+    std::uint64_t seed = 7;
+    for (int i = 0; i < 5000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const auto delay = static_cast<std::int64_t>((seed >> 33) % 2000);
+        ids.push_back(scheduler.after(delay, [&, i] {
+            ran.emplace_back(scheduler.nowMs(), i);
+            // A timer set while the bulk runs, due within the same advance.
+            if (i % 100 == 0) scheduler.after(1, [&, i] { ran.emplace_back(scheduler.nowMs(), 100000 + i); });
+        }));
+    }
+    for (int i = 0; i < 5000; i += 7) scheduler.cancel(ids[static_cast<std::size_t>(i)]);
+    scheduler.cancel(ids[1]);  // twice: the second is a no-op
+    scheduler.cancel(ids[1]);
+    scheduler.advance(3000);
+
+    std::size_t cancelled = 0;
+    for (int i = 0; i < 5000; ++i) cancelled += (i % 7 == 0 || i == 1) ? 1 : 0;
+    std::size_t chained = 0;
+    for (int i = 0; i < 5000; i += 100) chained += (i % 7 == 0) ? 0 : 1;
+    ASSERT_EQ(ran.size(), 5000 - cancelled + chained);
+    for (std::size_t k = 1; k < ran.size(); ++k) {
+        ASSERT_LE(ran[k - 1].first, ran[k].first) << "at " << k;
+        // Timers of the first batch that share a deadline run in the order they were set.
+        if (ran[k - 1].first == ran[k].first && ran[k - 1].second < 100000 && ran[k].second < 100000) {
+            ASSERT_LT(ran[k - 1].second, ran[k].second);
+        }
+    }
+    for (const auto& [at, i] : ran) ASSERT_FALSE(i < 100000 && (i % 7 == 0 || i == 1));
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
