@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/plugins/PlayDelegate.h"
 #include "app/plugins/UIBase.h"
 #include "app/plugins/bluetooth.h"
 #include "app/plugins/database.h"
@@ -8,6 +9,7 @@
 #include "app/scene/devicelist.h"
 #include "app/scene/loading.h"
 #include "app/scene/menu.h"
+#include "app/scene/quick.h"
 #include "app/scene/reload.h"
 
 namespace pacelink::app {
@@ -48,6 +50,7 @@ void App::registerScenes() {
     add("reload", [this] { return std::make_unique<scene::Reload>(*this); });
     add("menu", [this] { return std::make_unique<scene::Menu>(*this); });
     add("devicelist", [this] { return std::make_unique<scene::Devicelist>(*this); });
+    add("quick", [this] { return std::make_unique<scene::Quick>(*this); });
 }
 
 void App::start() {
@@ -60,6 +63,7 @@ void App::start() {
     database_->open();
     i18n_ = std::make_unique<plugins::I18n>(system.localeIdentifier(), system.language(), ports.log);
     ui_ = std::make_unique<plugins::UIBase>(*this);
+    play_ = std::make_unique<plugins::PlayDelegate>(*this);
     state.canTouch = true;
     const auto themes = ports.files.path("themes", ports::BaseDir::Resource);
     toolkit_ = std::make_unique<widgets::Toolkit>(stage, ports.scheduler, ports.log,

@@ -22,6 +22,7 @@ class Database;
 class I18n;
 class Bluetooth;
 class UIBase;
+class PlayDelegate;
 }  // namespace pacelink::plugins
 
 namespace pacelink::app {
@@ -49,6 +50,8 @@ public:
     plugins::Database& database() { return *database_; }
     plugins::I18n& i18n() { return *i18n_; }
     plugins::UIBase& ui() { return *ui_; }
+    // The shared workout screen that every workout mode builds.
+    plugins::PlayDelegate& play() { return *play_; }
     // Nothing in the simulator, where the link module is not loaded.
     plugins::Bluetooth* bluetooth() { return bluetooth_.get(); }
 
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<plugins::I18n> i18n_;
     std::unique_ptr<plugins::UIBase> ui_;
     std::unique_ptr<plugins::Bluetooth> bluetooth_;
+    std::unique_ptr<plugins::PlayDelegate> play_;
 };
 
 }  // namespace pacelink::app

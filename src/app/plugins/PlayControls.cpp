@@ -1,0 +1,179 @@
+// The targets of the workout screen: their displays, whose plain number text is what the
+// control frame carries, the three sliders that set them, the sliders' hide timer and the
+// one-minute lock that keeps the route from overriding the user's incline or resistance.
+
+#include <cmath>
+
+#include "app/main.h"
+#include "app/plugins/LedText.h"
+#include "app/plugins/PlayDelegate.h"
+#include "app/plugins/UIBase.h"
+#include "app/plugins/tools.h"
+
+namespace pacelink::plugins {
+
+namespace {
+
+constexpr double kTargetSize = 24;
+constexpr double kCaptionSize = 16;
+constexpr double kResistanceCaptionSize = 15;
+constexpr double kCaptionRise = 24;
+constexpr double kTargetsRowShare = 0.72;
+constexpr double kSliderWidthShare = 0.7;
+constexpr double kSpeedStep = 0.1;
+constexpr double kTickStep = 2;
+constexpr const char* kSliderTheme = "theme_4";
+constexpr const char* kSpeedSlider = "SLIDER_SPEED";
+constexpr const char* kInclineSlider = "SLIDER_INCLINE";
+constexpr const char* kResistanceSlider = "SLIDER_RESISTANCE";
+constexpr display::Color kGrey{0.6, 0.6, 0.6, 1};
+constexpr display::Color kInclineRed{1, 0.2, 0.2, 1};
+
+void show(const display::Handle<display::Text>& handle, const std::string& text) {
+    if (const auto shown = handle.lock()) shown->text = text;
+}
+
+}  // namespace
+
+void PlayDelegate::createTargets() {
+    const double width = app_.stage.contentWidth();
+    const double height = app_.stage.contentHeight();
+    auto& s = app_.state;
+    const auto target = [&](const display::Handle<display::Group>& handle, const char* key, double xShare,
+                            const std::string& initial, display::Color color, double captionSize,
+                            bool shown) {
+        const auto group = handle.lock();
+        auto value = group->make<display::Text>(initial, s.ledFont, kTargetSize);
+        value->name = key;
+        value->color = color;
+        value->x = width * xShare;
+        value->y = height * kTargetsRowShare;
+        auto caption = group->make<display::Text>(app_.str(key), "", captionSize);
+        caption->name = std::string(key) + "Label";
+        caption->color = kGrey;
+        caption->x = value->x;
+        caption->y = value->y - kCaptionRise;
+        group->isVisible = shown;
+        return value;
+    };
+    s.values.cmdSpeed = target(ui_.cmdSpeedGroup, "cmdSpeed", 0.22, UIBase::cmdSpeedString(s.minSpeed),
+                               kLedGreen, kCaptionSize, s.shows.cmdSpeed);
+    s.values.cmdIncline =
+        target(ui_.cmdInclineGroup, "cmdIncline", 0.45, "0", kInclineRed, kCaptionSize, s.shows.cmdIncline);
+    s.values.cmdResistance =
+        target(ui_.cmdResistanceGroup, "cmdResistance", 0.22, numberToText(s.minResistance), kLedGreen,
+               kResistanceCaptionSize, s.shows.cmdResistance);
+}
+
+void PlayDelegate::createSliders() {
+    const double width = app_.stage.contentWidth();
+    const double height = app_.stage.contentHeight();
+    const auto& s = app_.state;
+    auto& toolkit = app_.toolkit();
+    const std::weak_ptr<int> alive = alive_;
+    const auto guard = [this, alive](void (PlayDelegate::*action)(double)) {
+        return [this, alive, action](double value) {
+            if (!alive.expired()) (this->*action)(value);
+        };
+    };
+    const auto options = [&](const char* name, double yShare, double from, double to, double initial) {
+        widgets::SliderOptions o;
+        o.name = name;
+        o.x = width / 2;
+        o.y = height * yShare;
+        o.width = width * kSliderWidthShare;
+        o.min = from;
+        o.max = to;
+        o.value = initial;
+        o.theme = kSliderTheme;
+        return o;
+    };
+
+    widgets::SliderOptions speed = options(kSpeedSlider, 0.62, s.minSpeed, s.maxSpeed, s.minSpeed);
+    speed.step = kSpeedStep;
+    speed.tickStep = kTickStep;
+    speed.valueText = [](double value) { return numberToText(value); };
+    speed.onChange = guard(&PlayDelegate::onSpeedSlider);
+    toolkit.newSlider(*ui_.treaSlidersGroup.lock(), speed);
+
+    widgets::SliderOptions incline = options(kInclineSlider, 0.84, s.minIncline, s.maxIncline, 0);
+    incline.step = 1;
+    incline.tickStep = kTickStep;
+    incline.valueText = [](double value) { return numberToText(std::ceil(value)); };
+    incline.onChange = guard(&PlayDelegate::onInclineSlider);
+    incline.onRelease = guard(&PlayDelegate::lockRoute);
+    toolkit.newSlider(*ui_.treaSlidersGroup.lock(), incline);
+
+    widgets::SliderOptions resistance =
+        options(kResistanceSlider, 0.74, s.minResistance, s.maxResistance, s.minResistance);
+    resistance.step = 1;
+    resistance.valueText = [](double value) { return numberToText(value); };
+    resistance.onChange = guard(&PlayDelegate::onResistanceSlider);
+    resistance.onRelease = guard(&PlayDelegate::lockRoute);
+    const auto made = toolkit.newSlider(*ui_.otherSlidersGroup.lock(), resistance);
+    if (!s.shows.cmdResistance) {
+        if (const auto slider = made.lock()) slider->hide();
+    }
+
+    const bool treadmill = s.device == app::kDevTreadmill;
+    setLayer(ui_.treaSlidersGroup, treadmill ? Layer::Show : Layer::Hide);
+    setLayer(ui_.otherSlidersGroup, treadmill ? Layer::Hide : Layer::Show);
+}
+
+void PlayDelegate::showSliders() {
+    if (isShown(ui_.pauseGroup) || isShown(ui_.counterGroup)) return;
+    cancelHideTimer();
+    setLayer(ui_.controllerGroup, Layer::Show);
+    restartHideTimer();
+}
+
+void PlayDelegate::cancelHideTimer() {
+    app_.ports.scheduler.cancel(hideSliderTimer_);
+    hideSliderTimer_ = 0;
+}
+
+void PlayDelegate::restartHideTimer() {
+    cancelHideTimer();
+    hideSliderTimer_ = later(kSliderHideMs, Scope::Workout, [this] {
+        hideSliderTimer_ = 0;
+        setLayer(ui_.controllerGroup, Layer::Hide);
+    });
+}
+
+void PlayDelegate::onSpeedSlider(double value) {
+    cancelHideTimer();
+    show(app_.state.values.cmdSpeed, UIBase::cmdSpeedString(value));
+    app::callHook(app_.state.SLIDER_SPEED_OnChange, value);
+    restartHideTimer();
+}
+
+void PlayDelegate::onInclineSlider(double value) {
+    cancelHideTimer();
+    const int incline = static_cast<int>(std::ceil(value));
+    show(app_.state.values.cmdIncline, numberToText(incline));
+    app::callHook(app_.state.SLIDER_INCLINE_OnChange, incline);
+    restartHideTimer();
+}
+
+void PlayDelegate::onResistanceSlider(double value) {
+    cancelHideTimer();
+    const int resistance = static_cast<int>(halvesUp(value));
+    show(app_.state.values.cmdResistance, numberToText(resistance));
+    app::callHook(app_.state.SLIDER_RESISTANCE_OnChange, resistance);
+    restartHideTimer();
+}
+
+void PlayDelegate::lockRoute(double /*value*/) {
+    app_.ports.scheduler.cancel(canChangeFromMapHighTimer_);
+    app_.state.canChangeFromMapHigh = false;
+    canChangeFromMapHighTimer_ = later(kRouteLockMs, Scope::Workout, [this] {
+        canChangeFromMapHighTimer_ = 0;
+        app_.state.canChangeFromMapHigh = true;
+    });
+}
+
+void PlayDelegate::setSliderValue(const char* name, double value) {
+    if (const auto slider = app_.toolkit().find<widgets::Slider>(name).lock()) slider->setValue(value);
+}
+
+}  // namespace pacelink::plugins

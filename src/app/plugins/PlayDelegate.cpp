@@ -1,0 +1,468 @@
+#include "app/plugins/PlayDelegate.h"
+
+#include "app/main.h"
+#include "app/plugins/LedText.h"
+#include "app/plugins/UIBase.h"
+#include "app/plugins/database.h"
+
+namespace pacelink::plugins {
+
+namespace {
+
+constexpr double kDimmed = 0.8;
+constexpr double kNoticeDim = 0.5;
+constexpr double kCounterSize = 50;
+constexpr double kSafetyKeySize = 24;
+constexpr double kTitleSize = 16;
+constexpr double kBarY = 16;
+constexpr double kOverlayButton = 64;
+constexpr double kBackArea = 50;
+constexpr double kIcon = 24;
+constexpr double kHeartButtonScale = 0.7;
+constexpr double kHeartButtonAlpha = 0.7;
+constexpr double kNoticeWidthShare = 0.8;
+constexpr const char* kNoticeName = "NOBT_ALERT";
+constexpr const char* kQuick = "quick";
+constexpr const char* kRoute = "maps";
+
+std::shared_ptr<display::Group> makeGroup(display::Group& parent, const char* name) {
+    auto group = parent.make<display::Group>();
+    group->name = name;
+    return group;
+}
+
+std::shared_ptr<display::Rect> makeShade(display::Group& parent, double width, double height, double alpha) {
+    auto shade = parent.make<display::Rect>(width, height);
+    shade->fill = {0, 0, 0, 1};
+    shade->alpha = alpha;
+    shade->x = width / 2;
+    shade->y = height / 2;
+    return shade;
+}
+
+// A hook slot's function for one of the delegate's handlers; it does nothing once the
+// delegate has gone, since the slots live in the state, which may outlive it.
+template <class... Args>
+auto guarded(PlayDelegate* self, const std::weak_ptr<int>& alive, void (PlayDelegate::*method)(Args...)) {
+    return [self, alive, method](Args... args) {
+        if (!alive.expired()) (self->*method)(args...);
+    };
+}
+
+}  // namespace
+
+PlayDelegate::PlayDelegate(app::App& app) : app_(app), sound_(app.ports.audio.load(kSound)) {}
+
+PlayDelegate::~PlayDelegate() = default;
+
+ports::Scheduler::TimerId PlayDelegate::later(std::int64_t ms, Scope scope, std::function<void()> fn) {
+    const std::weak_ptr<int> module = alive_;
+    const std::weak_ptr<int> workout = workout_;
+    const bool ownedByWorkout = scope == Scope::Workout;
+    return app_.ports.scheduler.after(ms, [module, workout, ownedByWorkout, fn = std::move(fn)] {
+        if (module.expired() || (ownedByWorkout && workout.expired())) return;
+        fn();
+    });
+}
+
+void PlayDelegate::setLayer(const display::Handle<display::Group>& group, Layer layer) {
+    if (const auto shown = group.lock()) shown->isVisible = layer == Layer::Show;
+}
+
+bool PlayDelegate::isShown(const display::Handle<display::Group>& group) {
+    const auto shown = group.lock();
+    return shown && shown->isVisible;
+}
+
+void PlayDelegate::openGateAfter(std::int64_t ms) {
+    later(ms, Scope::Workout, [this] { app_.ui().enableTouch(); });
+}
+
+void PlayDelegate::createPlayUI(const std::string& programKey, display::Group& root,
+                                const std::string& backgroundName) {
+    // 1. The workout state and the layers.
+    resetWorkoutState(programKey);
+    createLayers(root);
+    // 2. The capability table of the machine now connected.
+    app::getShowTable(app_.state);
+    // 3. The trace writer runs from the first start; nothing is armed yet.
+    hasStarted_ = false;
+    // 4. The overlays, the furniture, the readings and the controls.
+    createPauseOverlay(*ui_.pauseGroup.lock());
+    createCounter(*ui_.counterGroup.lock());
+    createSafetyKeyNotice(*ui_.safetykeyGroup.lock());
+    auto background = app_.ui().createBackground(*ui_.bgGroup.lock(), backgroundName);
+    background->addTouchListener(
+        [this, alive = std::weak_ptr<int>(alive_)](const display::TouchEvent& event) {
+            if (!alive.expired() && event.phase == display::TouchPhase::Began) showSliders();
+            return true;
+        });
+    createNavBar(*ui_.navGroup.lock());
+    createHeartChart(*ui_.heartChartGroup.lock());
+    createHeartButton(*ui_.heartButtonGroup.lock());
+    createReadings(*ui_.mainGroup.lock());
+    createTargets();
+    createSliders();
+    setLayer(ui_.controllerGroup, Layer::Hide);
+    // 5. The connection notice, or the touch gate.
+    showConnectionNotice(root);
+    // 6. The default reading handlers, replacing those of an earlier workout screen.
+    installReadings();
+}
+
+void PlayDelegate::resetWorkoutState(const std::string& programKey) {
+    auto& s = app_.state;
+    s.programeName = programKey;
+    s.canTouch = false;
+    s.detail.clear();
+    s.time = 0;
+    s.isStart = false;
+    s.isPause = false;
+    s.isEnd = false;
+    s.isClickBtnMode = false;
+    s.isClickBtnSpeed = false;
+    s.isClickBtnIncline = false;
+    s.isClickBtnResistance = false;
+    s.heart = 0;
+    s.cal = 0;
+    s.step = 0;
+    s.speed = 0;
+    s.distance = 0;
+    s.watt = 0;
+    s.rpm = 0;
+    s.deviceHeartrate = 0;
+    s.wearHeartrate = 0;
+    s.canChangeFromMapHigh = true;
+    // A new workout: every timer of the one before now does nothing.
+    workout_ = std::make_shared<int>(0);
+    clock_.reset();
+    app_.ports.scheduler.cancel(hideSliderTimer_);
+    app_.ports.scheduler.cancel(canChangeFromMapHighTimer_);
+    hideSliderTimer_ = 0;
+    canChangeFromMapHighTimer_ = 0;
+    ui_ = PlayUi{};
+    values_ = PlayReadings{};
+    unitLables_ = PlayUnitLables{};
+    s.values = app::WorkoutDisplays{};
+}
+
+void PlayDelegate::createLayers(display::Group& root) {
+    ui_.bgGroup = makeGroup(root, "bgGroup");
+    auto main = makeGroup(root, "mainGroup");
+    ui_.mainGroup = main;
+    ui_.cmdSpeedGroup = makeGroup(*main, "cmdSpeedGroup");
+    ui_.cmdInclineGroup = makeGroup(*main, "cmdInclineGroup");
+    ui_.cmdResistanceGroup = makeGroup(*main, "cmdResistanceGroup");
+    ui_.programBarsGroup = makeGroup(root, "programBarsGroup");
+    ui_.heartChartGroup = makeGroup(root, "heartChartGroup");
+    auto controller = makeGroup(root, "controllerGroup");
+    ui_.controllerGroup = controller;
+    ui_.treaSlidersGroup = makeGroup(*controller, "treaSlidersGroup");
+    ui_.otherSlidersGroup = makeGroup(*controller, "otherSlidersGroup");
+    ui_.heartButtonGroup = makeGroup(root, "heartButtonGroup");
+    ui_.counterGroup = makeGroup(root, "counterGroup");
+    ui_.safetykeyGroup = makeGroup(root, "safetykeyGroup");
+    ui_.pauseGroup = makeGroup(root, "pauseGroup");
+    ui_.navGroup = makeGroup(root, "navGroup");
+}
+
+void PlayDelegate::createPauseOverlay(display::Group& group) {
+    const double width = app_.stage.contentWidth();
+    const double height = app_.stage.contentHeight();
+    const auto button = [&](const char* name, const char* path, double share, auto action) {
+        auto image = group.make<display::Image>(path, kOverlayButton, kOverlayButton);
+        image->name = name;
+        image->x = width * share;
+        image->y = height / 2;
+        image->addTapListener([this, alive = std::weak_ptr<int>(alive_), action](const display::TapEvent&) {
+            if (!alive.expired()) action();
+            return true;
+        });
+        return image;
+    };
+    ui_.gobackBtn = button("gobackBtn", "icon/goback.png", 0.25, [this] { leave(Leave::GoBack); });
+    ui_.startBtn = button("startBtn", "icon/start.png", 0.5, [this] { startAction(); });
+    ui_.restartBtn = button("restartBtn", "icon/restart.png", 0.75, [this] { leave(Leave::Restart); });
+}
+
+void PlayDelegate::createCounter(display::Group& group) {
+    const double width = app_.stage.contentWidth();
+    const double height = app_.stage.contentHeight();
+    makeShade(group, width, height, kDimmed);
+    auto text = group.make<display::Text>("", "", kCounterSize);
+    text->name = "counterText";
+    text->x = width / 2;
+    text->y = height / 2;
+    ui_.counterText = text;
+}
+
+void PlayDelegate::createSafetyKeyNotice(display::Group& group) {
+    const double width = app_.stage.contentWidth();
+    const double height = app_.stage.contentHeight();
+    makeShade(group, width, height, kDimmed);
+    auto text = group.make<display::Text>(app_.str("safetykeylose"), "", kSafetyKeySize);
+    text->name = "safetykeyText";
+    text->x = width / 2;
+    text->y = height / 2;
+    ui_.safetykeyText = text;
+    group.isVisible = false;
+}
+
+void PlayDelegate::createNavBar(display::Group& group) {
+    const double width = app_.stage.contentWidth();
+    auto title = group.make<display::Text>(app_.str(app_.state.programeName), "", kTitleSize);
+    title->name = "title";
+    title->x = width / 2;
+    title->y = kBarY;
+
+    auto arrow = group.make<display::Image>("icon/back.png", kIcon, kIcon);
+    arrow->name = "backIcon";
+    arrow->x = 20;
+    arrow->y = kBarY;
+    // An invisible area larger than the arrow, so that a thumb finds it.
+    auto area = group.make<display::Rect>(kBackArea, kBackArea);
+    area->name = "back";
+    area->isVisible = false;
+    area->isHitTestable = true;
+    area->x = 20;
+    area->y = kBarY;
+    area->addTapListener([this, alive = std::weak_ptr<int>(alive_)](const display::TapEvent&) {
+        if (!alive.expired()) leave(Leave::Back);
+        return true;
+    });
+
+    auto pause = group.make<display::Image>("playUI/pause.png", kIcon, kIcon);
+    pause->name = "pause";
+    pause->x = width - 24;
+    pause->y = kBarY;
+    pause->addTapListener([this, alive = std::weak_ptr<int>(alive_)](const display::TapEvent&) {
+        if (!alive.expired() && app_.state.canTouch && !app_.state.isEnd) pauseAction();
+        return true;
+    });
+}
+
+void PlayDelegate::createHeartButton(display::Group& group) {
+    auto heart = group.make<display::Image>("images/heart/heart.png", kHeartImageWidth, kHeartImageHeight);
+    heart->name = "heartButton";
+    heart->xScale = heart->yScale = kHeartButtonScale;
+    heart->alpha = kHeartButtonAlpha;
+    heart->x = app_.stage.contentWidth() - 30;
+    heart->y = app_.stage.contentHeight() - 28;
+    heart->addTouchListener([](const display::TouchEvent&) { return true; });
+    heart->addTapListener([this, alive = std::weak_ptr<int>(alive_)](const display::TapEvent&) {
+        const auto& s = app_.state;
+        if (alive.expired() || !s.canTouch || !s.isStart || s.isEnd) return true;
+        setLayer(ui_.heartChartGroup, isShown(ui_.heartChartGroup) ? Layer::Hide : Layer::Show);
+        return true;
+    });
+}
+
+void PlayDelegate::showConnectionNotice(display::Group& root) {
+    const auto& s = app_.state;
+    const bool isQuick = s.programeName == kQuick;
+    std::string notice;
+    if (!s.isConnected) {
+        notice = app_.str("btconnectionask");
+        if (!isQuick) notice += ".\n" + app_.str("mustFront");
+    } else {
+        if (!isQuick) notice = app_.str("mustFront");
+        openGateAfter(kBuildGateMs);
+    }
+    if (notice.empty()) return;
+
+    const double width = app_.stage.contentWidth();
+    const double height = app_.stage.contentHeight();
+    auto layer = makeShade(root, width, height, kNoticeDim);
+    layer->name = "noticeLayer";
+    layer->addTouchListener([](const display::TouchEvent&) { return true; });
+    layer->addTapListener([](const display::TapEvent&) { return true; });
+    noticeLayer_ = layer;
+
+    widgets::ConfirmBoxOptions box;
+    box.name = kNoticeName;
+    box.title = app_.str("warning");
+    box.caption = notice;
+    box.buttons = {"Okay"};
+    box.width = width * kNoticeWidthShare;
+    box.theme = s.theme;
+    box.onButton = [this, alive = std::weak_ptr<int>(alive_)](int) {
+        if (alive.expired()) return;
+        later(kNoticeLayerMs, Scope::Workout, [this] {
+            if (const auto shade = noticeLayer_.lock()) shade->removeSelf();
+        });
+        openGateAfter(kNoticeGateMs);
+    };
+    app_.toolkit().newConfirmBox(box);
+}
+
+void PlayDelegate::installReadings() {
+    auto& s = app_.state;
+    const std::weak_ptr<int> alive = alive_;
+    s.readCount = guarded(this, alive, &PlayDelegate::readCount);
+    s.readSpeed = guarded(this, alive, &PlayDelegate::readSpeed);
+    s.readIncline = guarded(this, alive, &PlayDelegate::readIncline);
+    s.readResistance = guarded(this, alive, &PlayDelegate::readResistance);
+    s.readWatt = guarded(this, alive, &PlayDelegate::readWatt);
+    s.readDistance = guarded(this, alive, &PlayDelegate::readDistance);
+    s.readHeartrate = guarded(this, alive, &PlayDelegate::readHeartrate);
+    s.readCal = guarded(this, alive, &PlayDelegate::readCal);
+    s.readRpm = guarded(this, alive, &PlayDelegate::readRpm);
+    s.readStatus = guarded(this, alive, &PlayDelegate::readStatus);
+    s.readStatus2 = guarded(this, alive, &PlayDelegate::readStatus2);
+    s.stopGame = guarded(this, alive, &PlayDelegate::stopGame);
+}
+
+void PlayDelegate::installReadDistance() {
+    app_.state.readDistance = guarded(this, alive_, &PlayDelegate::readDistance);
+}
+
+void PlayDelegate::armTrace() {
+    if (hasStarted_) return;
+    hasStarted_ = true;
+    later(kTraceMs, Scope::Workout, [this] { loopWriteHistoryData(); });
+}
+
+void PlayDelegate::startAction() {
+    auto& s = app_.state;
+    if (!s.canTouch) return;
+    setLayer(ui_.pauseGroup, Layer::Hide);
+    armTrace();
+    if (s.isSim) {
+        // No bridge: the countdown runs here and the heart-rate programs check by themselves.
+        countForStart();
+        const bool treadmill = s.device == app::kDevTreadmill;
+        later(treadmill ? kTreadmillCheckerMs : kOtherCheckerMs, Scope::Workout, [this, treadmill] {
+            app::callHook(treadmill ? app_.state.treadmillThrChecker : app_.state.otherThrChecker);
+        });
+    } else {
+        app::callHook(s.sendStartCommand);
+    }
+    s.canTouch = false;
+    openGateAfter(kStartGateMs);
+}
+
+void PlayDelegate::countForStart() {
+    app_.state.isPause = false;
+    setLayer(ui_.counterGroup, Layer::Show);
+    app_.ports.audio.play(sound_);
+    const auto count = [this](const char* text) {
+        if (const auto shown = ui_.counterText.lock()) shown->text = text;
+    };
+    count("3");
+    later(kCountStepMs, Scope::Workout, [count] { count("2"); });
+    later(2 * kCountStepMs, Scope::Workout, [count] { count("1"); });
+    later(3 * kCountStepMs, Scope::Workout, [count] { count("GO"); });
+    later(kCountdownMs, Scope::Workout, [this] {
+        loopTiming();
+        setLayer(ui_.counterGroup, Layer::Hide);
+    });
+}
+
+void PlayDelegate::loopTiming() {
+    // One clock at a time: a chain started while another still ticks takes its place, so
+    // the seconds are never counted twice.
+    clock_ = std::make_shared<int>(0);
+    tick(clock_);
+}
+
+void PlayDelegate::tick(const std::weak_ptr<int>& chain) {
+    auto& s = app_.state;
+    if (chain.expired() || s.isEnd || s.isPause) return;
+    s.time += static_cast<int>(1 + s.sleepTime);
+    s.sleepTime = 0;
+    app::callHook(s.readTime, s.time);
+    later(kTickMs, Scope::Workout, [this, chain] { tick(chain); });
+}
+
+void PlayDelegate::showTime(const std::string& clock) {
+    if (const auto shown = values_.time.lock()) shown->text = toLedString(clock);
+}
+
+void PlayDelegate::pauseAction() {
+    auto& s = app_.state;
+    setLayer(ui_.pauseGroup, Layer::Show);
+    later(kPauseFrameMs, Scope::Workout, [this] {
+        app::callHook(app_.state.speak, std::string(kPauseFrame));
+        delayPause();
+    });
+    s.canTouch = false;
+    setLayer(ui_.controllerGroup, Layer::Hide);
+    openGateAfter(kPauseGateMs);
+}
+
+void PlayDelegate::delayPause() {
+    app_.state.isPause = true;
+}
+
+void PlayDelegate::sendControlFrameLater() {
+    // The frame says what the state is now, when it is built, as every speak caller does.
+    const std::optional<std::string> body = app::callHook(app_.state.createCmd);
+    if (!body) return;
+    later(kPauseFrameMs, Scope::Workout, [this, frame = *body] { app::callHook(app_.state.speak, frame); });
+}
+
+void PlayDelegate::pauseFromConsole() {
+    auto& s = app_.state;
+    s.isPause = true;
+    setLayer(ui_.pauseGroup, Layer::Show);
+    s.canTouch = false;
+    setLayer(ui_.controllerGroup, Layer::Hide);
+    sendControlFrameLater();
+    openGateAfter(kPauseGateMs);
+}
+
+void PlayDelegate::resumeFromConsole() {
+    auto& s = app_.state;
+    setLayer(ui_.pauseGroup, Layer::Hide);
+    armTrace();
+    s.isStart = true;
+    s.isPause = false;
+    setLayer(ui_.counterGroup, Layer::Hide);
+    loopTiming();
+    sendControlFrameLater();
+}
+
+void PlayDelegate::stopGame() {
+    auto& s = app_.state;
+    if (!s.isSim) {
+        // The stop frames go on after the screen has been left: the console must stop.
+        for (int n = 1; n <= kStopFrames; ++n) {
+            later(n * kStopFrameMs, Scope::Module,
+                  [this] { app::callHook(app_.state.speak, std::string(kStopFrame)); });
+        }
+    }
+    s.isEnd = true;
+    s.isStart = false;
+}
+
+void PlayDelegate::leave(Leave kind) {
+    auto& s = app_.state;
+    if (!s.canTouch) return;
+    s.canTouch = false;
+    saveGameData();
+    const std::int64_t delay = kind != Leave::Restart && s.programeName == kRoute ? kRouteLeaveMs : kLeaveMs;
+    later(delay, Scope::Module, [this, kind] {
+        switch (kind) {
+            case Leave::Back:
+                app_.ui().backPrevScene();
+                break;
+            case Leave::GoBack:
+                app_.ui().backToMenuScene();
+                break;
+            case Leave::Restart:
+                app_.scenes.gotoScene("reload", scenes::Transition::SlideUp, kSlideUpMs);
+                break;
+        }
+    });
+}
+
+void PlayDelegate::playViewDestroy() {
+    for (const char* name : {"SLIDER_SPEED", "SLIDER_INCLINE", "SLIDER_RESISTANCE"})
+        app_.toolkit().destroy(name);
+    app_.state.time = 0;
+    // The screen is gone, and with it its workout: the chart markers, the clock and the
+    // trace stop at their next run.
+    workout_.reset();
+}
+
+}  // namespace pacelink::plugins

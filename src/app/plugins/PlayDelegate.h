@@ -1,0 +1,272 @@
+#pragma once
+// The shared workout screen. Every workout mode (quick start, the programs, the route)
+// builds it with `createPlayUI` from its create phase and adapts it only through the named
+// hooks of the application state: the start hook `sendStartCommand`, the clock hook
+// `readTime`, the three slider hooks and replacements of reading handlers.
+//
+// Contract:
+// - Thread: everything runs on the event thread; taps, timers and the link's calls never
+//   overlap, and nothing locks.
+// - Ownership: the app owns one delegate for its whole run. The layers and controls of the
+//   current screen belong to the mode's root group and the sliders to the toolkit; the
+//   delegate holds weak handles only, so a call after the screen is gone changes no display.
+// - Hook order: a mode sets its slider hooks before `createPlayUI` (a slider may report
+//   while it is built), replaces reading handlers after it (the call installs the
+//   defaults), and sets `sendStartCommand` and `readTime` anywhere within its create phase.
+//   Hooks are looked up by name at every call.
+// - Timers are never cancelled when a screen is left. Those of a workout (the countdown,
+//   the clock and trace chains, the chart markers, the touch-gate openers) belong to the
+//   workout that set them: they do nothing once that workout has been replaced by a new
+//   `createPlayUI` or its screen destroyed. The clock and trace chains also stop at their
+//   first run after the workout has ended. The stop frames and the leaving navigation
+//   outlive the screen on purpose.
+// - A history row that the store fails to insert is logged with the store's error and
+//   reported to the user in a native alert; the screen is left all the same.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/display/Group.h"
+#include "engine/display/Shapes.h"
+#include "engine/ports/Audio.h"
+#include "engine/ports/Clock.h"
+#include "engine/ports/Scheduler.h"
+
+namespace pacelink::app {
+class App;
+struct AppState;
+}  // namespace pacelink::app
+
+namespace pacelink::plugins {
+
+struct HistoryRow;
+
+// The layers of the workout screen from back to front, and the controls that modes move.
+struct PlayUi {
+    display::Handle<display::Group> bgGroup;
+    display::Handle<display::Group> mainGroup;
+    display::Handle<display::Group> cmdSpeedGroup;
+    display::Handle<display::Group> cmdInclineGroup;
+    display::Handle<display::Group> cmdResistanceGroup;
+    display::Handle<display::Group> programBarsGroup;
+    display::Handle<display::Group> heartChartGroup;
+    display::Handle<display::Group> controllerGroup;
+    display::Handle<display::Group> treaSlidersGroup;
+    display::Handle<display::Group> otherSlidersGroup;
+    display::Handle<display::Group> heartButtonGroup;
+    display::Handle<display::Group> counterGroup;
+    display::Handle<display::Group> safetykeyGroup;
+    display::Handle<display::Group> pauseGroup;
+    display::Handle<display::Group> navGroup;
+    display::Handle<display::Text> counterText;
+    display::Handle<display::Text> safetykeyText;
+    display::Handle<display::Image> gobackBtn;
+    display::Handle<display::Image> startBtn;
+    display::Handle<display::Image> restartBtn;
+    display::Handle<display::Image> heartBackground;
+};
+
+// The reading displays, all in LED form, with their captions and unit labels.
+struct PlayReadings {
+    display::Handle<display::Text> time;
+    display::Handle<display::Text> distance;
+    display::Handle<display::Text> calories;
+    display::Handle<display::Text> speed;
+    display::Handle<display::Text> count;
+    display::Handle<display::Text> heart;
+    display::Handle<display::Text> step;
+    display::Handle<display::Text> watt;
+    display::Handle<display::Text> rpm;
+};
+
+struct PlayUnitLables {
+    display::Handle<display::Text> distance;
+    display::Handle<display::Text> calories;
+    display::Handle<display::Text> speed;
+    display::Handle<display::Text> heart;
+};
+
+// The trace and the history record, as pure functions of the state.
+//
+// A trace number: the nearest tenth in its shortest form, with a "0" put in front when
+// the value before rounding is below 10 (5 gives "05", 9.97 gives "010").
+std::string traceNumber(double value);
+// One trace line of eleven fields joined by ",", ending in "\r\n"; `now` is local time.
+std::string traceLine(const app::AppState& state, const ports::LocalTime& now);
+// Distance over hours as the full number text; "0" for no time.
+std::string averageSpeedText(double distance, int seconds);
+// A distance for the history row: at most two decimals, no trailing zeros.
+std::string recordDistanceText(double distance);
+// The distance display: two decimals always ("1" gives "1.00", "1.5" gives "1.50").
+std::string distanceDisplayText(double distance);
+// Elapsed or remaining seconds as "HH:MM:SS"; beyond 99 hours only the last two digits of
+// the hours remain.
+std::string clockText(long long seconds);
+
+class PlayDelegate {
+public:
+    static constexpr std::int64_t kCountStepMs = 1000;
+    static constexpr std::int64_t kCountdownMs = 4000;
+    static constexpr std::int64_t kTickMs = 1000;
+    static constexpr std::int64_t kTraceMs = 5000;
+    static constexpr std::int64_t kStartGateMs = 4000;
+    static constexpr std::int64_t kBuildGateMs = 1000;
+    static constexpr std::int64_t kPauseFrameMs = 500;
+    static constexpr std::int64_t kPauseGateMs = 2000;
+    static constexpr std::int64_t kStopFrameMs = 500;
+    static constexpr int kStopFrames = 4;
+    static constexpr std::int64_t kLeaveMs = 500;
+    static constexpr std::int64_t kRouteLeaveMs = 1500;
+    static constexpr std::int64_t kSlideUpMs = 800;
+    static constexpr std::int64_t kNoticeLayerMs = 600;
+    static constexpr std::int64_t kNoticeGateMs = 500;
+    static constexpr std::int64_t kSliderHideMs = 4000;
+    static constexpr std::int64_t kRouteLockMs = 60000;
+    static constexpr std::int64_t kTreadmillCheckerMs = 6000;
+    static constexpr std::int64_t kOtherCheckerMs = 11000;
+    static constexpr std::int64_t kMarkerFirstMoveMs = 100;
+    static constexpr std::int64_t kMarkerStepMs = 10;
+    // A workout of this many seconds or fewer leaves no history row.
+    static constexpr int kShortestSavedSeconds = 10;
+    // Heart rates up to this draw no chart marker; each beat above it lifts one by 0.81.
+    static constexpr int kChartFloorBpm = 40;
+    static constexpr double kChartPointsPerBeat = 0.81;
+    static constexpr double kMarkerEndMargin = 40;
+    // The heart picture, drawn at 70 % as the chart's button and at half size as a marker.
+    static constexpr double kHeartImageWidth = 48;
+    static constexpr double kHeartImageHeight = 44;
+    static constexpr const char* kStopFrame = "20000000";
+    static constexpr const char* kPauseFrame = "20020000";
+    static constexpr const char* kSound = "start.wav";
+
+    explicit PlayDelegate(app::App& app);
+    ~PlayDelegate();
+    PlayDelegate(const PlayDelegate&) = delete;
+    PlayDelegate& operator=(const PlayDelegate&) = delete;
+
+    // Builds the workout screen into `root`: the workout state, the layers in their order,
+    // the capability table, the overlays, the readings, targets and sliders, the connection
+    // notice, and the default reading handlers. `backgroundName` picks
+    // "images/bg/<name>.png".
+    void createPlayUI(const std::string& programKey, display::Group& root, const std::string& backgroundName);
+
+    // The operations the screen offers to the modes and to the link.
+    void countForStart();
+    // Starts a new clock chain in place of any running one; its first tick comes at once.
+    void loopTiming();
+    void pauseAction();
+    void delayPause();
+    void stopGame();
+    void saveGameData();
+    void saveBreakingGameData();
+    void showSliders();
+    void playViewDestroy();
+
+    // The trace: one line now, and one run of the five-second chain.
+    void addCurrentStatusToDetailString();
+    void loopWriteHistoryData();
+
+    // The default reading handlers, in the form the link passes the readings.
+    void readStatus2(const std::string& flagBitsB);
+    void readDistance(const std::string& digits, int divisor);
+    void readSpeed(double speed);
+    void readCount(int count);
+    void readRpm(int rpm);
+    void readCal(int cal);
+    void readHeartrate(int heartrate);
+    void readIncline(const std::string& hexDigits);
+    void readResistance(const std::string& hexDigits);
+    void readWatt(int watt);
+    void readStatus(const std::string& flagBitsA);
+    // Puts the default `readDistance` back into its slot, for modes that keep it.
+    void installReadDistance();
+
+    // Shows a clock text, such as clockText gives, in the `time` display in LED form.
+    void showTime(const std::string& clock);
+
+    const PlayUi& ui() const { return ui_; }
+    const PlayReadings& values() const { return values_; }
+    const PlayUnitLables& unitLables() const { return unitLables_; }
+
+private:
+    enum class Scope { Module, Workout };
+    enum class Leave { Back, GoBack, Restart };
+    enum class Layer { Show, Hide };
+
+    // Building, in PlayDelegate.cpp.
+    void resetWorkoutState(const std::string& programKey);
+    void createLayers(display::Group& root);
+    void createPauseOverlay(display::Group& group);
+    void createCounter(display::Group& group);
+    void createSafetyKeyNotice(display::Group& group);
+    void createNavBar(display::Group& group);
+    void createHeartButton(display::Group& group);
+    void showConnectionNotice(display::Group& root);
+    void installReadings();
+    // The workout's actions.
+    void startAction();
+    void leave(Leave kind);
+    void armTrace();
+    void tick(const std::weak_ptr<int>& chain);
+    void pauseFromConsole();
+    void resumeFromConsole();
+    void sendControlFrameLater();
+    void openGateAfter(std::int64_t ms);
+
+    // Readings, in PlayReadings.cpp.
+    void createReadings(display::Group& group);
+    void createHeartChart(display::Group& group);
+    void addChartMarker(int heartrate);
+    void moveMarker(const std::weak_ptr<display::Image>& marker);
+    double toAppUnits(double value) const;
+
+    // Controls, in PlayControls.cpp.
+    void createTargets();
+    void createSliders();
+    void onSpeedSlider(double value);
+    void onInclineSlider(double value);
+    void onResistanceSlider(double value);
+    // The release of the incline or resistance slider; the released value does not matter.
+    void lockRoute(double value);
+    void restartHideTimer();
+    void cancelHideTimer();
+    void setSliderValue(const char* name, double value);
+
+    // Saving, in PlayTrace.cpp. The figures of one record: those of now, or of the frame
+    // before a fall of the distance.
+    struct Figures {
+        double distance = 0;
+        int time = 0;
+        int cal = 0;
+        int step = 0;
+        int rpm = 0;
+        int watt = 0;
+        int heart = 0;
+        std::string detail;
+    };
+    HistoryRow historyRow(const Figures& figures) const;
+    void insertHistory(const HistoryRow& row);
+
+    // Runs `fn` after `ms` while this delegate lives, and for Scope::Workout only while the
+    // workout that set it is the current one.
+    ports::Scheduler::TimerId later(std::int64_t ms, Scope scope, std::function<void()> fn);
+    static void setLayer(const display::Handle<display::Group>& group, Layer layer);
+    static bool isShown(const display::Handle<display::Group>& group);
+
+    app::App& app_;
+    ports::Audio::SoundId sound_ = 0;
+    PlayUi ui_;
+    PlayReadings values_;
+    PlayUnitLables unitLables_;
+    display::Handle<display::Rect> noticeLayer_;
+    bool hasStarted_ = false;
+    ports::Scheduler::TimerId hideSliderTimer_ = 0;
+    ports::Scheduler::TimerId canChangeFromMapHighTimer_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::shared_ptr<int> workout_;
+    std::shared_ptr<int> clock_;
+};
+
+}  // namespace pacelink::plugins

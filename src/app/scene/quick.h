@@ -1,0 +1,37 @@
+#pragma once
+// The quick start: a free workout on the shared workout screen, with no program, no time
+// limit and no route. The clock counts up, and the link polls from the moment the screen
+// is shown, so that the console's own start key can start the workout as well as the
+// start action. The workout ends only when the user leaves it.
+//
+// The hooks it installs and its timers hold a token of this screen's build; once the
+// screen has been destroyed they do nothing.
+
+#include <memory>
+
+#include "app/main.h"
+
+namespace pacelink::scene {
+
+class Quick : public scenes::Scene {
+public:
+    static constexpr std::int64_t kSettleMs = 500;
+    static constexpr std::int64_t kFirstFrameMs = 500;
+    static constexpr std::int64_t kPollAfterStartMs = 3000;
+
+    explicit Quick(app::App& app) : app_(app) {}
+
+    void create(display::Group& view) override;
+    void show(scenes::Phase phase) override;
+    void hide(scenes::Phase phase) override;
+    void destroy() override;
+
+private:
+    // Runs `fn` after `ms` only while this build of the screen is alive.
+    void later(std::int64_t ms, std::function<void()> fn);
+
+    app::App& app_;
+    std::shared_ptr<int> alive_;
+};
+
+}  // namespace pacelink::scene
