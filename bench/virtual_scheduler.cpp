@@ -42,6 +42,37 @@ void MillionOneShotTimersInDeadlineOrder(benchmark::State& state) {
 }
 BENCHMARK(MillionOneShotTimersInDeadlineOrder)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// The same with callbacks small enough for std::function to keep inline (one pointer), so
+// that the figure is the scheduler's own cost; the variant above also pays for one heap
+// allocation per callback, as callbacks with larger captures do.
+void MillionOneShotTimersWithInlineCallbacks(benchmark::State& state) {
+    const auto count = static_cast<std::int64_t>(state.range(0));
+    struct Tally {
+        pacelink::headless::VirtualScheduler scheduler;
+        std::int64_t ran = 0;
+        std::int64_t last = 0;
+        bool ordered = true;
+    };
+    for (auto _ : state) {
+        Tally tally;
+        std::uint64_t seed = 42;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const auto delay = static_cast<std::int64_t>(nextRandom(seed) % kTwoHoursMs);
+            Tally* t = &tally;
+            tally.scheduler.after(delay, [t] {
+                t->ordered = t->ordered && t->scheduler.nowMs() >= t->last;
+                t->last = t->scheduler.nowMs();
+                ++t->ran;
+            });
+        }
+        tally.scheduler.advance(kTwoHoursMs);
+        if (tally.ran != count || !tally.ordered) state.SkipWithError("timers ran out of order or not at all");
+        benchmark::DoNotOptimize(tally.ran);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(MillionOneShotTimersWithInlineCallbacks)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // Repetition as the app does it: each timer sets the next one, like a 16 ms tween step
 // running for a whole two-hour workout.
 void ChainOfOneShotTimers(benchmark::State& state) {
