@@ -16,8 +16,10 @@ namespace {
 constexpr double kSecondsPerHour = 3600;
 constexpr const char* kNotSaved = "The workout could not be saved.";
 
+// The last two characters of "0" followed by the number.
 std::string twoDigits(long long value) {
-    const std::string text = "0" + std::to_string(value);
+    std::string text = std::to_string(value);
+    if (text.size() < 2) text.insert(text.begin(), '0');
     return text.substr(text.size() - 2);
 }
 
@@ -31,8 +33,9 @@ std::string machineLetter(const std::string& device) {
 }  // namespace
 
 std::string traceNumber(double value) {
-    const std::string text = numberToText(halvesUp(value * 10) / 10);
-    return value < 10 ? "0" + text : text;
+    std::string text = numberToText(halvesUp(value * 10) / 10);
+    if (value < 10) text.insert(text.begin(), '0');
+    return text;
 }
 
 std::string traceLine(const app::AppState& s, const ports::LocalTime& now) {
