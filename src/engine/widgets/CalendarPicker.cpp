@@ -12,13 +12,6 @@ constexpr int kMinYear = 1;
 constexpr int kMaxYear = 9999;
 constexpr int kWeeks = 6;
 constexpr double kRowShare = 0.8;  // a row's height as a share of a column's width
-
-bool swallowTouch(const display::TouchEvent&) {
-    return true;
-}
-bool swallowTap(const display::TapEvent&) {
-    return true;
-}
 }  // namespace
 
 CalendarPicker::CalendarPicker(Toolkit& toolkit, CalendarPickerOptions options)
@@ -51,8 +44,7 @@ void CalendarPicker::buildView() {
 
     panel_ = view_->make<display::Rect>(width, height);
     panel_->name = name();
-    panel_->addTouchListener(swallowTouch);
-    panel_->addTapListener(swallowTap);
+    swallowTouches(*panel_);
 
     title_ = view_->make<display::Text>("", look.font, look.fontSize);
     title_->name = name() + "_TITLE";

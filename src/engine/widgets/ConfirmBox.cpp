@@ -10,16 +10,6 @@ namespace {
 constexpr double kPadding = 16;
 constexpr double kGap = 12;
 constexpr double kButtonHeight = 40;
-// The backdrop reaches past the content area so that touches in the letterbox bands are
-// swallowed too.
-constexpr double kBackdropScale = 3;
-
-bool swallowTouch(const display::TouchEvent&) {
-    return true;
-}
-bool swallowTap(const display::TapEvent&) {
-    return true;
-}
 }  // namespace
 
 ConfirmBox::ConfirmBox(Toolkit& toolkit, ConfirmBoxOptions options)
@@ -32,21 +22,13 @@ void ConfirmBox::buildView() {
     display::Stage& stage = toolkit_.stage();
     setPosition(stage.contentWidth() / 2, stage.contentHeight() / 2);
 
-    backdrop_ = view_->make<display::Rect>(stage.contentWidth() * kBackdropScale,
-                                           stage.contentHeight() * kBackdropScale);
-    backdrop_->name = name() + "_BACKDROP";
-    backdrop_->fill = {0, 0, 0, 0};
-    backdrop_->alpha = 0;
-    backdrop_->isHitTestable = true;
-    backdrop_->addTouchListener(swallowTouch);
-    backdrop_->addTapListener(swallowTap);
+    backdrop_ = makeModalBackdrop();
 
     double width = options_.width;
     double inner = width - 2 * kPadding;
     panel_ = view_->make<display::Rect>(width, 0);
     panel_->name = name();
-    panel_->addTouchListener(swallowTouch);
-    panel_->addTapListener(swallowTap);
+    swallowTouches(*panel_);
 
     title_ = view_->make<display::Text>(options_.title, look.font, look.fontSize * 1.15);
     title_->name = name() + "_TITLE";

@@ -15,10 +15,6 @@ constexpr double kTickHeight = 8;
 constexpr double kValueGap = 14;
 // More ticks than this would only blur into a bar; the slider then draws none.
 constexpr double kMaxTicks = 200;
-
-bool swallowTap(const display::TapEvent&) {
-    return true;
-}
 }  // namespace
 
 Slider::Slider(Toolkit& toolkit, SliderOptions options)
@@ -75,8 +71,8 @@ void Slider::buildView() {
         auto self = weak.lock();
         return self && self->drag(event, Grab::Track);
     });
-    knob_->addTapListener(swallowTap);
-    touchArea_->addTapListener(swallowTap);
+    swallowTaps(*knob_);
+    swallowTaps(*touchArea_);
     place();
 }
 

@@ -45,4 +45,26 @@ Theme Widget::theme() const {
     return toolkit_.theme(theme_);
 }
 
+void Widget::swallowTouches(display::Object& object) {
+    object.addTouchListener([](const display::TouchEvent&) { return true; });
+    swallowTaps(object);
+}
+
+void Widget::swallowTaps(display::Object& object) {
+    object.addTapListener([](const display::TapEvent&) { return true; });
+}
+
+std::shared_ptr<display::Rect> Widget::makeModalBackdrop() {
+    constexpr double kBackdropScale = 3;
+    const display::Stage& stage = toolkit_.stage();
+    auto backdrop = view_->make<display::Rect>(stage.contentWidth() * kBackdropScale,
+                                               stage.contentHeight() * kBackdropScale);
+    backdrop->name = name() + "_BACKDROP";
+    backdrop->fill = {0, 0, 0, 0};
+    backdrop->alpha = 0;
+    backdrop->isHitTestable = true;
+    swallowTouches(*backdrop);
+    return backdrop;
+}
+
 }  // namespace pacelink::widgets

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/display/Group.h"
+#include "engine/display/Shapes.h"
 #include "engine/widgets/Theme.h"
 
 namespace pacelink::widgets {
@@ -53,6 +54,13 @@ protected:
 
     void changeTheme(const std::string& theme);
     Theme theme() const;
+
+    // Makes `object` the end of the line for touches and taps: nothing beneath it hears them.
+    static void swallowTouches(display::Object& object);
+    static void swallowTaps(display::Object& object);
+    // A clear layer under the widget, reaching past the content area into the letterbox
+    // bands, that swallows every touch and tap outside the widget: what makes it modal.
+    std::shared_ptr<display::Rect> makeModalBackdrop();
 
     template <class Self>
     std::weak_ptr<Self> weakSelf() {

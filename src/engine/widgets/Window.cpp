@@ -5,14 +5,6 @@
 namespace pacelink::widgets {
 namespace {
 constexpr double kTitleMargin = 12;
-constexpr double kBackdropScale = 3;
-
-bool swallowTouch(const display::TouchEvent&) {
-    return true;
-}
-bool swallowTap(const display::TapEvent&) {
-    return true;
-}
 }  // namespace
 
 Window::Window(Toolkit& toolkit, WindowOptions options)
@@ -25,19 +17,11 @@ void Window::buildView() {
                 options_.y < 0 ? stage.contentHeight() / 2 : options_.y);
 
     if (options_.modality == Modality::Modal) {
-        backdrop_ = view_->make<display::Rect>(stage.contentWidth() * kBackdropScale,
-                                               stage.contentHeight() * kBackdropScale);
-        backdrop_->name = name() + "_BACKDROP";
-        backdrop_->fill = {0, 0, 0, 0};
-        backdrop_->alpha = 0;
-        backdrop_->isHitTestable = true;
-        backdrop_->addTouchListener(swallowTouch);
-        backdrop_->addTapListener(swallowTap);
+        backdrop_ = makeModalBackdrop();
     }
     panel_ = view_->make<display::Rect>(options_.width, options_.height);
     panel_->name = name();
-    panel_->addTouchListener(swallowTouch);
-    panel_->addTapListener(swallowTap);
+    swallowTouches(*panel_);
     if (!options_.title.empty()) {
         title_ = view_->make<display::Text>(options_.title, look.font, look.fontSize * 1.15);
         title_->name = name() + "_TITLE";
