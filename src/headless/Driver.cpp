@@ -1,62 +1,11 @@
 #include "headless/Driver.h"
 
-#include <algorithm>
-#include <charconv>
 #include <istream>
-#include <sstream>
 
-#include "app/plugins/database.h"
 #include "app/plugins/tools.h"
-#include "app/stateDump.h"
 #include "engine/ports/CivilTime.h"
 
 namespace pacelink::driver {
-
-namespace {
-
-std::vector<std::string> splitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
-}
-
-// The rest of the line after the first `count` words, with its inner blanks kept.
-std::string restAfter(const std::string& line, std::size_t count) {
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        pos = line.find_first_not_of(" \t", pos);
-        if (pos == std::string::npos) return "";
-        pos = line.find_first_of(" \t", pos);
-        if (pos == std::string::npos) return "";
-    }
-    pos = line.find_first_not_of(" \t", pos);
-    return pos == std::string::npos ? "" : line.substr(pos);
-}
-
-template <class T>
-std::optional<T> parseNumber(const std::string& text) {
-    T value{};
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
-
-std::optional<display::TouchPhase> parsePhase(const std::string& word) {
-    if (word == "began") return display::TouchPhase::Began;
-    if (word == "moved") return display::TouchPhase::Moved;
-    if (word == "ended") return display::TouchPhase::Ended;
-    if (word == "cancelled") return display::TouchPhase::Cancelled;
-    return std::nullopt;
-}
-
-class CommandError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-}  // namespace
 
 std::string helpText() {
     return R"(pacelink-headless: the whole app on virtual time, driven by commands.
@@ -224,6 +173,7 @@ Driver::Driver(const Options& options, std::ostream& out)
     app_ = std::make_unique<app::App>(*ports_, app::Deployment{options_.site});
     app_->scenes.onShown = [this](const std::string& name) { events_.event("scene", name); };
     app_->start();
+    commands_ = std::make_unique<Commands>(*app_, static_cast<CommandPlatform&>(*this), events_);
 }
 
 Driver::~Driver() = default;
@@ -246,138 +196,63 @@ void Driver::runAll(std::istream& in) {
     }
 }
 
-bool Driver::run(const std::string& rawLine) {
-    std::string line = rawLine;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto words = splitWords(line);
-    if (words.empty() || words[0][0] == '#') return true;
-    try {
-        command(words, line);
-    } catch (const CommandError& e) {
-        events_.error(e.what());
-    }
+bool Driver::run(const std::string& line) {
+    commands_->run(line);
     return true;
 }
 
-void Driver::command(const std::vector<std::string>& words, const std::string& line) {
-    const std::string& verb = words[0];
-    auto need = [&](std::size_t count) {
-        if (words.size() != count) throw CommandError(verb + ": wrong number of arguments in \"" + line + "\"");
-    };
-    if (verb == "advance") {
-        need(2);
-        const auto ms = parseNumber<std::int64_t>(words[1]);
-        if (!ms || *ms < 0) throw CommandError("advance wants a number of milliseconds, not " + words[1]);
-        scheduler_.advance(*ms);
-    } else if (verb == "tap") {
-        const std::string target = restAfter(line, 1);
-        if (target.empty()) throw CommandError("tap wants a name or a \"quoted text\"");
-        tap(target);
-    } else if (verb == "touch") {
-        need(4);
-        const auto phase = parsePhase(words[1]);
-        const auto x = parseNumber<double>(words[2]);
-        const auto y = parseNumber<double>(words[3]);
-        if (!phase || !x || !y) throw CommandError("touch wants PHASE X Y, not \"" + line + "\"");
-        app_->stage.touch(*phase, *x, *y);
-    } else if (verb == "slide") {
-        need(3);
-        const auto value = parseNumber<double>(words[2]);
-        if (!value) throw CommandError("slide wants a number, not " + words[2]);
-        if (!app_->toolkit().slideTo(words[1], *value)) throw CommandError("no slider named " + words[1]);
-    } else if (verb == "connect") {
-        need(1);
-        bridge_.raiseConnecting();
-    } else if (verb == "disconnect") {
-        need(1);
-        bridge_.raiseDisconnecting();
-    } else if (verb == "frame") {
-        const std::string hex = restAfter(line, 1);
-        events_.event("received", hex);
-        bridge_.raiseFrame(hex);
-    } else if (verb == "wear") {
-        need(2);
-        bridge_.raiseHeartRate(words[1]);
-    } else if (verb == "alert") {
-        need(2);
-        const auto button = parseNumber<int>(words[1]);
-        if (!button) throw CommandError("alert wants a button number, not " + words[1]);
-        if (!alerts_.press(*button)) throw CommandError("no open alert with a button " + words[1]);
-    } else if (verb == "input") {
-        if (words.size() < 2) throw CommandError("input wants NAME TEXT");
-        if (!textFields_.type(words[1], restAfter(line, 2))) throw CommandError("no text field named " + words[1]);
-    } else if (verb == "http") {
-        if (words.size() < 2) throw CommandError("http wants STATUS BODY");
-        bool answered = false;
-        if (words[1] == "timeout") {
+void Driver::advance(std::int64_t ms) {
+    scheduler_.advance(ms);
+}
+
+void Driver::connect() {
+    bridge_.raiseConnecting();
+}
+
+void Driver::disconnect() {
+    bridge_.raiseDisconnecting();
+}
+
+void Driver::frame(const std::string& hex) {
+    bridge_.raiseFrame(hex);
+}
+
+void Driver::wear(const std::string& bpm) {
+    bridge_.raiseHeartRate(bpm);
+}
+
+void Driver::pressAlert(int button) {
+    if (!alerts_.press(button)) throw CommandError("no open alert with a button " + std::to_string(button));
+}
+
+void Driver::input(const std::string& field, const std::string& text) {
+    if (!textFields_.type(field, text)) throw CommandError("no text field named " + field);
+}
+
+void Driver::answerHttp(const HttpAnswer& answer) {
+    bool answered = false;
+    switch (answer.kind) {
+        case HttpAnswerKind::TimedOut:
             answered = http_->fail(ports::HttpOutcome::TimedOut, "timed out");
-        } else if (words[1] == "fail") {
+            break;
+        case HttpAnswerKind::Failed:
             answered = http_->fail(ports::HttpOutcome::Failed, "connection refused");
-        } else {
-            const auto status = parseNumber<int>(words[1]);
-            if (!status) throw CommandError("http wants a status number, not " + words[1]);
-            answered = http_->answer(*status, restAfter(line, 2));
-        }
-        if (!answered) throw CommandError("no pending HTTP request");
-    } else if (verb == "dump") {
-        dump(words);
-    } else if (verb == "system") {
-        need(2);
-        if (words[1] == "suspend") {
-            system_->raise(ports::SystemEvent::Suspend);
-        } else if (words[1] == "resume") {
-            system_->raise(ports::SystemEvent::Resume);
-        } else if (words[1] == "exit") {
-            system_->raise(ports::SystemEvent::Exit);
-        } else {
-            throw CommandError("system wants suspend, resume or exit, not " + words[1]);
-        }
-    } else if (verb == "sim") {
-        if (!console_) throw CommandError("sim needs a simulated console (--console sim:KIND)");
-        const std::string problem = console_->command(restAfter(line, 1));
-        if (!problem.empty()) throw CommandError("sim: " + problem);
-    } else {
-        throw CommandError("unknown command " + verb);
+            break;
+        case HttpAnswerKind::Status:
+            answered = http_->answer(answer.status, answer.body);
+            break;
     }
+    if (!answered) throw CommandError("no pending HTTP request");
 }
 
-void Driver::tap(const std::string& target) {
-    display::Object* object = nullptr;
-    if (target.size() >= 2 && target.front() == '"' && target.back() == '"') {
-        object = app_->stage.findByText(target.substr(1, target.size() - 2));
-    } else {
-        object = app_->stage.findByName(target);
-    }
-    if (!object) throw CommandError("nothing visible to tap: " + target);
-    const display::Bounds box = object->contentBounds();
-    const double x = (box.xMin + box.xMax) / 2;
-    const double y = (box.yMin + box.yMax) / 2;
-    app_->stage.touch(display::TouchPhase::Began, x, y);
-    app_->stage.touch(display::TouchPhase::Ended, x, y);
+void Driver::raiseSystem(ports::SystemEvent event) {
+    system_->raise(event);
 }
 
-void Driver::dump(const std::vector<std::string>& words) {
-    if (words.size() == 2 && words[1] == "screen") {
-        nlohmann::json texts = nlohmann::json::array();
-        for (const auto& text : app_->stage.describeTexts()) {
-            texts.push_back({{"name", text.name}, {"text", text.text}, {"x", text.x}, {"y", text.y}});
-        }
-        events_.event("dump", {{"scene", app_->scenes.currentName()}, {"texts", texts}});
-    } else if (words.size() == 3 && words[1] == "state") {
-        const auto value = app::stateField(app_->state, words[2]);
-        if (!value) throw CommandError("no state field named " + words[2]);
-        events_.event("dump", {{words[2], *value}});
-    } else if (words.size() == 3 && words[1] == "db") {
-        const auto& names = plugins::Database::kTableNames;
-        if (std::find(names.begin(), names.end(), words[2]) == names.end()) {
-            throw CommandError("no table named " + words[2]);
-        }
-        nlohmann::ordered_json rows;
-        rows[words[2]] = app_->database().dumpTable(words[2]);
-        events_.event("dump", rows);
-    } else {
-        throw CommandError("dump wants screen, state FIELD or db TABLE");
-    }
+void Driver::sim(const std::string& args) {
+    if (!console_) throw CommandError("sim needs a simulated console (--console sim:KIND)");
+    const std::string problem = console_->command(args);
+    if (!problem.empty()) throw CommandError("sim: " + problem);
 }
 
 }  // namespace pacelink::driver

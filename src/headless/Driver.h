@@ -20,6 +20,7 @@
 #include "engine/headless/RecordingLog.h"
 #include "engine/headless/ScriptedHttp.h"
 #include "engine/headless/VirtualScheduler.h"
+#include "headless/Commands.h"
 #include "headless/EventWriter.h"
 #include "sim/SimulatedConsole.h"
 
@@ -41,10 +42,10 @@ struct Options {
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& problem);
 std::string helpText();
 
-class Driver {
+class Driver : private CommandPlatform {
 public:
     Driver(const Options& options, std::ostream& out);
-    ~Driver();
+    ~Driver() override;
 
     // Runs one command line; returns false for "quit".
     bool run(const std::string& line);
@@ -53,9 +54,16 @@ public:
     app::App& app() { return *app_; }
 
 private:
-    void command(const std::vector<std::string>& words, const std::string& line);
-    void tap(const std::string& target);
-    void dump(const std::vector<std::string>& words);
+    void advance(std::int64_t ms) override;
+    void connect() override;
+    void disconnect() override;
+    void frame(const std::string& hex) override;
+    void wear(const std::string& bpm) override;
+    void pressAlert(int button) override;
+    void input(const std::string& field, const std::string& text) override;
+    void answerHttp(const HttpAnswer& answer) override;
+    void raiseSystem(ports::SystemEvent event) override;
+    void sim(const std::string& args) override;
     void attachConsole(const sim::Config& config);
 
     Options options_;
@@ -76,6 +84,7 @@ private:
     std::unique_ptr<ports::Ports> ports_;
     std::unique_ptr<sim::SimulatedConsole> console_;
     std::unique_ptr<app::App> app_;
+    std::unique_ptr<Commands> commands_;
 };
 
 }  // namespace pacelink::driver
