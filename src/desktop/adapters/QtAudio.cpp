@@ -6,7 +6,10 @@ namespace pacelink::desktop {
 
 QtAudio::SoundId QtAudio::load(const std::string& resourcePath) {
     auto effect = std::make_unique<QSoundEffect>();
-    effect->setSource(QUrl::fromLocalFile(QString::fromStdString(resourcePath)));
+    const std::string file = resourcePath.empty() || resourcePath.front() == '/'
+                                 ? resourcePath
+                                 : resourceDir_ + "/" + resourcePath;
+    effect->setSource(QUrl::fromLocalFile(QString::fromStdString(file)));
     const SoundId id = nextId_++;
     sounds_.emplace(id, std::move(effect));
     return id;

@@ -70,6 +70,7 @@ void QtSystem::requestExit() {
 }
 
 ports::PixelSize QtSystem::pixelSize() const {
+    if (pixelSize_) return *pixelSize_;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return kDefaultPixels;
     const QSize size = screen->geometry().size() * screen->devicePixelRatio();

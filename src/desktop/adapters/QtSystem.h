@@ -1,7 +1,8 @@
 #pragma once
 // The platform around the desktop app. Device facts: model "Desktop", environment
-// "device", the pixel size of the primary screen (1140 by 640 without one), and the locale
-// of the system (en_US for the POSIX "C" locale, which states no preference). The phone's
+// "device", the pixel size of the primary screen (1140 by 640 without one) unless the
+// owner names the size of its window instead (the window is the desktop's screen), and
+// the locale of the system (en_US for the POSIX "C" locale, which states no preference). The phone's
 // chrome (status bar, idle timer, system UI) does not exist here: the switches are kept
 // and can be read, and change nothing.
 //
@@ -47,6 +48,8 @@ public:
     std::string environment() const override { return "device"; }
     int androidApiLevel() const override { return 0; }
     ports::PixelSize pixelSize() const override;
+    // From now on `pixelSize` answers this size, in device pixels.
+    void setPixelSize(ports::PixelSize size) { pixelSize_ = size; }
     std::string localeIdentifier() const override { return localeIdentifier_; }
     std::string language() const override { return language_; }
     std::string country() const override { return country_; }
@@ -75,6 +78,7 @@ private:
     ports::IdleTimer idleTimer_ = ports::IdleTimer::Enabled;
     std::string uiVisibility_;
     std::vector<std::string> permissions_;
+    std::optional<ports::PixelSize> pixelSize_;
     std::string localeIdentifier_;
     std::string language_;
     std::string country_;

@@ -63,6 +63,8 @@ public:
 
     // For the device list: whether there is anything to offer, and the user's pick.
     bool available();
+    // Whether the next pick is a strap, as setISConnectHeartWear said last.
+    bool isForWearable() const { return wearable_; }
     void setDevicesListener(DevicesListener listener) { devicesListener_ = std::move(listener); }
     void connectDevice(const std::string& address);
 

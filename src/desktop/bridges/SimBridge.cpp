@@ -1,0 +1,147 @@
+#include "desktop/bridges/SimBridge.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace pacelink::desktop {
+
+namespace {
+
+const char* displayName(sim::Kind kind) {
+    switch (kind) {
+        case sim::Kind::Treadmill:
+            return "Simulated treadmill";
+        case sim::Kind::Bike:
+            return "Simulated bike";
+        case sim::Kind::Elliptical:
+            return "Simulated elliptical";
+        case sim::Kind::Stepper:
+            return "Simulated stepper";
+        case sim::Kind::ManualStepper:
+            return "Simulated manual stepper";
+        case sim::Kind::ManualBike:
+            return "Simulated manual bike";
+        case sim::Kind::ManualElliptical:
+            return "Simulated manual elliptical";
+        case sim::Kind::Rower:
+            return "Simulated rower";
+        case sim::Kind::ManualRower:
+            return "Simulated manual rower";
+    }
+    return "Simulated machine";
+}
+
+}  // namespace
+
+int simulatedHeartRate(std::int64_t elapsedMs) {
+    const double t = static_cast<double>(elapsedMs) / 1000.0;
+    const double slow = std::sin(2 * std::numbers::pi * t / 180.0);
+    const double quick = std::sin(2 * std::numbers::pi * t / 23.0);
+    return static_cast<int>(std::lround(100 + 30 * slow + 6 * quick));
+}
+
+SimBridge::SimBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log, sim::Units units)
+    : scheduler_(scheduler), guard_(guard), log_(log), units_(units) {}
+
+SimBridge::~SimBridge() = default;
+
+void SimBridge::raise(const EventHandler& handler) {
+    if (handler) guard_.run(handler);
+}
+
+void SimBridge::speakString(const std::string& hex) {
+    if (connected_.console) console_->receive(hex);
+}
+
+void SimBridge::startListing(EntriesListener listener) {
+    std::vector<DeviceEntry> entries;
+    if (wearable_) {
+        entries.push_back({kStrapId, "Simulated heart-rate strap", "simulated, in this app"});
+    } else {
+        const char* units = units_ == sim::Units::Metric ? "simulated, metric" : "simulated, imperial";
+        for (const sim::Kind kind : sim::kAllKinds) {
+            entries.push_back({std::string(sim::traits(kind).commandName), displayName(kind), units});
+        }
+    }
+    if (listener) listener(entries);
+}
+
+void SimBridge::connectEntry(const std::string& id) {
+    std::weak_ptr<int> alive = alive_;
+    if (id == kStrapId) {
+        dropStrap();
+        const std::uint64_t generation = ++strapGeneration_;
+        scheduler_.after(kConnectDelayMs, [this, alive, generation] {
+            if (alive.expired() || generation != strapGeneration_) return;
+            connected_.strap = true;
+            strapStartMs_ = scheduler_.nowMs();
+            log_.write("simulated heart-rate strap connected");
+            raise(onConnecting_);
+            scheduler_.after(kHeartRateEveryMs, [this, alive, generation] {
+                if (!alive.expired() && generation == strapGeneration_) beat();
+            });
+        });
+        return;
+    }
+    const auto kind = sim::parseKind(id);
+    if (!kind) {
+        log_.write("simulated machines: no machine called " + id);
+        return;
+    }
+    dropConsole();
+    console_ = std::make_unique<sim::SimulatedConsole>(scheduler_, sim::defaultConfig(*kind, units_));
+    console_->onFrame = [this](const std::string& hex) {
+        if (connected_.console && onFrame_) guard_.run([&] { onFrame_(hex); });
+    };
+    const std::uint64_t generation = ++consoleGeneration_;
+    scheduler_.after(kConnectDelayMs, [this, alive, generation, name = std::string(displayName(*kind))] {
+        if (alive.expired() || generation != consoleGeneration_) return;
+        connected_.console = true;
+        log_.write(name + " connected");
+        raise(onConnecting_);
+    });
+}
+
+void SimBridge::beat() {
+    if (onHeartRate_) {
+        const std::string bpm = std::to_string(simulatedHeartRate(scheduler_.nowMs() - strapStartMs_));
+        guard_.run([&] { onHeartRate_(bpm); });
+    }
+    if (!connected_.strap) return;
+    std::weak_ptr<int> alive = alive_;
+    const std::uint64_t generation = strapGeneration_;
+    scheduler_.after(kHeartRateEveryMs, [this, alive, generation] {
+        if (!alive.expired() && generation == strapGeneration_) beat();
+    });
+}
+
+void SimBridge::disconnectDevice() {
+    if (wearable_) {
+        dropStrap();
+    } else {
+        dropConsole();
+    }
+}
+
+void SimBridge::dropConsole() {
+    const bool wasConnected = connected_.console;
+    connected_.console = false;
+    ++consoleGeneration_;
+    console_.reset();
+    if (wasConnected) {
+        log_.write("simulated machine disconnected");
+        raise(onDisconnecting_);
+    }
+}
+
+void SimBridge::dropStrap() {
+    const bool wasConnected = connected_.strap;
+    connected_.strap = false;
+    ++strapGeneration_;
+    if (wasConnected) {
+        log_.write("simulated heart-rate strap disconnected");
+        raise(onDisconnecting_);
+    }
+}
+
+}  // namespace pacelink::desktop

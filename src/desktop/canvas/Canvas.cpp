@@ -1,0 +1,163 @@
+#include "desktop/canvas/Canvas.h"
+
+#include <QAbstractEventDispatcher>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QThread>
+#include <QTouchEvent>
+#include <cmath>
+
+#include "desktop/canvas/TreeSignature.h"
+
+namespace pacelink::desktop {
+
+std::string keyName(int qtKey, const QString& text) {
+    if (qtKey == Qt::Key_Escape || qtKey == Qt::Key_Back) return "back";
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
+        return QString(QChar(qtKey)).toLower().toStdString();
+    }
+    const QString name = QKeySequence(qtKey).toString(QKeySequence::PortableText);
+    if (!name.isEmpty()) return name.toLower().toStdString();
+    return text.toLower().toStdString();
+}
+
+Canvas::Canvas(std::string resourceDir, ports::Log& log, QWidget* parent)
+    : QWidget(parent), painter_(std::move(resourceDir), log) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setFocusPolicy(Qt::StrongFocus);
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        idleConnection_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                                  [this] { refreshIfChanged(); });
+    }
+}
+
+Canvas::~Canvas() {
+    disconnect(idleConnection_);
+}
+
+void Canvas::setStage(display::Stage* stage) {
+    stage_ = stage;
+    painted_ = 0;
+    update();
+}
+
+Letterbox Canvas::letterbox() const {
+    if (!stage_) return {};
+    return Letterbox::fit(stage_->contentWidth(), stage_->contentHeight(), width(), height());
+}
+
+QRect Canvas::placeField(const ports::TextFieldSpec& spec) const {
+    const Letterbox box = letterbox();
+    const display::Point topLeft = box.toWindow({spec.x - spec.width / 2, spec.y - spec.height / 2});
+    return QRect(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(topLeft.y)),
+                 static_cast<int>(std::lround(spec.width * box.scale)),
+                 static_cast<int>(std::lround(spec.height * box.scale)));
+}
+
+void Canvas::refreshIfChanged() {
+    if (!stage_ || !isVisible()) return;
+    if (treeSignature(stage_->root()) != painted_) update();
+}
+
+QImage Canvas::snapshot() {
+    const double ratio = devicePixelRatioF();
+    QImage image(QSize(static_cast<int>(std::lround(width() * ratio)),
+                       static_cast<int>(std::lround(height() * ratio))),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    if (stage_) {
+        QPainter painter(&image);
+        const QRectF area(0, 0, width(), height());
+        painter_.paint(painter, stage_->root(), letterbox(), area, area, ratio);
+    }
+    return image;
+}
+
+void Canvas::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    if (!stage_) {
+        painter.fillRect(event->rect(), Qt::black);
+        return;
+    }
+    painted_ = treeSignature(stage_->root());
+    ++paints_;
+    painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), QRectF(event->rect()),
+                   devicePixelRatioF());
+}
+
+void Canvas::touch(display::TouchPhase phase, QPointF position) {
+    if (!stage_) return;
+    if (phase == display::TouchPhase::Began) touching_ = true;
+    if (!touching_) return;
+    // A cancelled touch has no position of its own; it ends where the finger last was.
+    if (phase != display::TouchPhase::Cancelled)
+        lastTouch_ = letterbox().toContent({position.x(), position.y()});
+    if (phase == display::TouchPhase::Ended || phase == display::TouchPhase::Cancelled) touching_ = false;
+    stage_->touch(phase, lastTouch_.x, lastTouch_.y);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || touching_) return;
+    touch(display::TouchPhase::Began, event->position());
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) touch(display::TouchPhase::Moved, event->position());
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) touch(display::TouchPhase::Ended, event->position());
+}
+
+bool Canvas::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd: {
+            auto* touchEvent = static_cast<QTouchEvent*>(event);
+            if (touchEvent->points().isEmpty()) return true;
+            // The first finger is the touch; the stage knows one touch at a time.
+            const QEventPoint& point = touchEvent->points().front();
+            if (event->type() == QEvent::TouchBegin) {
+                touch(display::TouchPhase::Began, point.position());
+            } else if (event->type() == QEvent::TouchEnd || point.state() == QEventPoint::Released) {
+                touch(display::TouchPhase::Ended, point.position());
+            } else {
+                touch(display::TouchPhase::Moved, point.position());
+            }
+            event->accept();
+            return true;
+        }
+        case QEvent::TouchCancel:
+            touch(display::TouchPhase::Cancelled, QPointF());
+            return true;
+        case QEvent::WindowBlocked:
+        case QEvent::Hide:
+            // A modal dialog or a hidden window takes the rest of the touch away.
+            touch(display::TouchPhase::Cancelled, QPointF());
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(event);
+}
+
+bool Canvas::key(QKeyEvent* event, ports::KeyPhase phase) {
+    if (!onKey_ || event->isAutoRepeat()) return false;
+    return onKey_({phase, keyName(event->key(), event->text())});
+}
+
+void Canvas::keyPressEvent(QKeyEvent* event) {
+    if (!key(event, ports::KeyPhase::Down)) QWidget::keyPressEvent(event);
+}
+
+void Canvas::keyReleaseEvent(QKeyEvent* event) {
+    if (!key(event, ports::KeyPhase::Up)) QWidget::keyReleaseEvent(event);
+}
+
+}  // namespace pacelink::desktop

@@ -1,0 +1,79 @@
+#pragma once
+// The window's widget: it paints the stage letterboxed (the content area scaled evenly and
+// centred, with black bands), and turns mouse and touch input into touches of the stage in
+// content coordinates. A press of the left button or a first finger begins a touch; moving
+// while pressed moves it; lifting ends it; losing the pointer grab mid-touch cancels it.
+//
+// Repainting follows the tree, not a clock: whenever the event loop is about to wait, the
+// canvas compares the tree's signature with the one it last painted and asks for a paint
+// only when they differ. So every cause of change (timers, touches, bridge frames, network
+// answers) repaints within the same turn of the loop, and an idle screen costs nothing.
+//
+// Keys go to `onKey` (the system adapter); the widget knows nothing of the app. The stage
+// is set once the app exists and must outlive the canvas or be cleared first. GUI thread
+// only.
+
+#include <QRect>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/canvas/Letterbox.h"
+#include "desktop/canvas/TreePainter.h"
+#include "engine/display/Stage.h"
+#include "engine/ports/Log.h"
+#include "engine/ports/System.h"
+#include "engine/ports/TextField.h"
+
+namespace pacelink::desktop {
+
+class Canvas : public QWidget {
+public:
+    using KeyHandler = std::function<bool(const ports::KeyEvent&)>;
+
+    Canvas(std::string resourceDir, ports::Log& log, QWidget* parent = nullptr);
+    ~Canvas() override;
+
+    void setStage(display::Stage* stage);
+    void setKeyHandler(KeyHandler onKey) { onKey_ = std::move(onKey); }
+
+    Letterbox letterbox() const;
+    // A text field's rectangle (content coordinates, centred) in widget pixels.
+    QRect placeField(const ports::TextFieldSpec& spec) const;
+    // Asks for a paint when the tree has changed since the last one.
+    void refreshIfChanged();
+    // Paints the current tree into a picture of the widget's size, as the screen shows it.
+    QImage snapshot();
+
+    std::uint64_t paintCount() const { return paints_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void touch(display::TouchPhase phase, QPointF position);
+    bool key(QKeyEvent* event, ports::KeyPhase phase);
+
+    TreePainter painter_;
+    display::Stage* stage_ = nullptr;
+    KeyHandler onKey_;
+    bool touching_ = false;
+    display::Point lastTouch_;
+    std::uint64_t painted_ = 0;
+    std::uint64_t paints_ = 0;
+    QMetaObject::Connection idleConnection_;
+};
+
+// The key name the app hears: "back" for Escape (the phone's back key), letters and digits
+// in lower case, and Qt's own name otherwise, in lower case.
+std::string keyName(int qtKey, const QString& text);
+
+}  // namespace pacelink::desktop

@@ -1,0 +1,286 @@
+#include "desktop/canvas/TreePainter.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace pacelink::desktop {
+
+namespace {
+
+// Scaled pictures kept before the cache starts again; a screen needs a few megabytes, and
+// a scale animation that makes a new size every frame must not grow it without end.
+constexpr std::int64_t kScaledBudgetBytes = 96LL * 1024 * 1024;
+constexpr std::size_t kTextBudget = 4000;
+// Pictures larger than this many pixels a side are not drawn: only a broken scale asks it.
+constexpr int kLargestSide = 16384;
+
+QColor toColor(const display::Color& color, double opacity = 1) {
+    auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    return QColor::fromRgbF(static_cast<float>(unit(color.r)), static_cast<float>(unit(color.g)),
+                            static_cast<float>(unit(color.b)), static_cast<float>(unit(color.a) * opacity));
+}
+
+bool isFontFile(const std::string& font) {
+    const QString suffix = QFileInfo(QString::fromStdString(font)).suffix().toLower();
+    return suffix == "ttf" || suffix == "otf";
+}
+
+QImage greyscale(const QImage& source) {
+    QImage out = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    return out;
+}
+
+int horizontalFlags(display::TextAlign align) {
+    switch (align) {
+        case display::TextAlign::Left:
+            return Qt::AlignLeft;
+        case display::TextAlign::Right:
+            return Qt::AlignRight;
+        case display::TextAlign::Center:
+            break;
+    }
+    return Qt::AlignHCenter;
+}
+
+}  // namespace
+
+QRectF TreePainter::Map::apply(const display::Bounds& b) const {
+    const double x1 = tx + sx * b.xMin;
+    const double x2 = tx + sx * b.xMax;
+    const double y1 = ty + sy * b.yMin;
+    const double y2 = ty + sy * b.yMax;
+    return QRectF(QPointF(std::min(x1, x2), std::min(y1, y2)), QPointF(std::max(x1, x2), std::max(y1, y2)));
+}
+
+TreePainter::TreePainter(std::string resourceDir, ports::Log& log)
+    : resourceDir_(std::move(resourceDir)), log_(log) {}
+
+void TreePainter::clearCaches() {
+    originals_.clear();
+    scaled_.clear();
+    scaledBytes_ = 0;
+    texts_.clear();
+}
+
+void TreePainter::paint(QPainter& painter, const display::Group& root, const Letterbox& box,
+                        const QRectF& area, const QRectF& dirty, double pixelRatio) {
+    painter_ = &painter;
+    dirty_ = dirty;
+    pixelRatio_ = pixelRatio > 0 ? pixelRatio : 1;
+    painter.fillRect(area.intersected(dirty), Qt::black);
+    const Map map{box.scale, box.scale, box.offsetX, box.offsetY};
+    paintObject(root, map, 1);
+    painter.setOpacity(1);
+    painter_ = nullptr;
+}
+
+void TreePainter::paintObject(const display::Object& object, const Map& parent, double opacity) {
+    if (!object.isVisible || object.alpha <= 0) return;
+    const double alpha = opacity * std::min(1.0, object.alpha);
+    const Map map = parent.inner(object);
+    switch (object.kind()) {
+        case display::Kind::Group:
+            for (const auto& child : static_cast<const display::Group&>(object).children()) {
+                paintObject(*child, map, alpha);
+            }
+            break;
+        case display::Kind::Rect:
+            paintRect(static_cast<const display::Rect&>(object), map, alpha);
+            break;
+        case display::Kind::Image:
+            paintImage(static_cast<const display::Image&>(object), map, alpha);
+            break;
+        case display::Kind::Text:
+            paintText(static_cast<const display::Text&>(object), map, alpha);
+            break;
+        case display::Kind::Sprite:
+            paintSprite(static_cast<const display::Sprite&>(object), map, alpha);
+            break;
+    }
+}
+
+void TreePainter::paintRect(const display::Rect& rect, const Map& map, double opacity) {
+    const QRectF box = map.apply(rect.localBounds());
+    const double unit = std::min(std::abs(map.sx), std::abs(map.sy));
+    const double stroke = rect.strokeWidth > 0 ? rect.strokeWidth * unit : 0;
+    const QRectF reach = box.adjusted(-stroke, -stroke, stroke, stroke);
+    if (box.isEmpty() || !reach.intersects(dirty_)) return;
+    QPainter& p = *painter_;
+    p.setOpacity(opacity);
+    const QColor fill = toColor(rect.fill);
+    const double radius = std::min(rect.cornerRadius * unit, std::min(box.width(), box.height()) / 2);
+    if (radius <= 0 && stroke <= 0) {
+        // The common case of a plain panel takes the fast path.
+        if (fill.alpha() > 0) p.fillRect(box, fill);
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(fill.alpha() > 0 ? QBrush(fill) : QBrush(Qt::NoBrush));
+    if (stroke > 0) {
+        QPen pen(toColor(rect.stroke));
+        pen.setWidthF(stroke);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+    } else {
+        p.setPen(Qt::NoPen);
+    }
+    if (radius > 0) {
+        p.drawRoundedRect(box, radius, radius);
+    } else {
+        p.drawRect(box);
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+const QImage& TreePainter::original(const std::string& path, display::FillEffect effect) {
+    const bool grey = effect == display::FillEffect::Greyscale;
+    const std::string key = grey ? "grey:" + path : path;
+    if (auto found = originals_.find(key); found != originals_.end()) return found->second;
+    QImage image;
+    if (grey) {
+        image = greyscale(original(path, display::FillEffect::None));
+    } else {
+        const QString file = QString::fromStdString(resourceDir_ + "/" + path);
+        if (!image.load(file)) log_.write("image not found or unreadable: " + path);
+    }
+    return originals_.emplace(key, std::move(image)).first->second;
+}
+
+void TreePainter::blit(const std::string& path, display::FillEffect effect, const QRect& source,
+                       const QRectF& target, const Map& map, double opacity) {
+    if (target.isEmpty() || !target.intersects(dirty_)) return;
+    const int width = static_cast<int>(std::lround(target.width() * pixelRatio_));
+    const int height = static_cast<int>(std::lround(target.height() * pixelRatio_));
+    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return;
+    const bool mirrorX = map.sx < 0;
+    const bool mirrorY = map.sy < 0;
+    std::string key = path;
+    key += '|';
+    key += std::to_string(static_cast<int>(effect)) + '|' + std::to_string(source.x()) + ',' +
+           std::to_string(source.y()) + ',' + std::to_string(source.width()) + ',' +
+           std::to_string(source.height()) + '|' + std::to_string(width) + 'x' + std::to_string(height) +
+           '|' + (mirrorX ? 'h' : '-') + (mirrorY ? 'v' : '-');
+    auto found = scaled_.find(key);
+    if (found == scaled_.end()) {
+        const QImage& image = original(path, effect);
+        if (image.isNull()) return;
+        const QImage piece = source.isNull() ? image : image.copy(source);
+        if (piece.isNull()) return;
+        QImage sized = piece.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mirrorX || mirrorY) sized = sized.mirrored(mirrorX, mirrorY);
+        QPixmap pixmap = QPixmap::fromImage(std::move(sized));
+        pixmap.setDevicePixelRatio(pixelRatio_);
+        const std::int64_t bytes = static_cast<std::int64_t>(width) * height * 4;
+        if (scaledBytes_ + bytes > kScaledBudgetBytes) {
+            scaled_.clear();
+            scaledBytes_ = 0;
+        }
+        scaledBytes_ += bytes;
+        found = scaled_.emplace(std::move(key), std::move(pixmap)).first;
+    }
+    painter_->setOpacity(opacity);
+    // Whole device pixels keep the blit exact and sharp.
+    const QPointF corner(std::round(target.x() * pixelRatio_) / pixelRatio_,
+                         std::round(target.y() * pixelRatio_) / pixelRatio_);
+    painter_->drawPixmap(corner, found->second);
+}
+
+void TreePainter::paintImage(const display::Image& image, const Map& map, double opacity) {
+    const QRectF target = map.apply(image.localBounds());
+    blit(image.path, image.fillEffect, QRect(), target, map, opacity);
+}
+
+void TreePainter::paintSprite(const display::Sprite& sprite, const Map& map, double opacity) {
+    const display::SpriteSheet& sheet = sprite.sheet();
+    if (sheet.frameWidth <= 0 || sheet.frameHeight <= 0) return;
+    const QRectF target = map.apply(sprite.localBounds());
+    if (target.isEmpty() || !target.intersects(dirty_)) return;
+    const QImage& image = original(sheet.image, display::FillEffect::None);
+    if (image.isNull()) return;
+    // The sheet may be stored at another resolution than its descriptor states.
+    const double sheetWidth = sheet.sheetWidth > 0 ? sheet.sheetWidth : image.width();
+    const double sheetHeight = sheet.sheetHeight > 0 ? sheet.sheetHeight : image.height();
+    const int columns = std::max(1, static_cast<int>(sheetWidth) / sheet.frameWidth);
+    const int index = std::max(0, sprite.sheetFrame() - 1);
+    const double kx = image.width() / sheetWidth;
+    const double ky = image.height() / sheetHeight;
+    const QRect source(static_cast<int>(std::lround((index % columns) * sheet.frameWidth * kx)),
+                       static_cast<int>(std::lround((index / columns) * sheet.frameHeight * ky)),
+                       static_cast<int>(std::lround(sheet.frameWidth * kx)),
+                       static_cast<int>(std::lround(sheet.frameHeight * ky)));
+    if (!image.rect().contains(source)) return;
+    blit(sheet.image, display::FillEffect::None, source, target, map, opacity);
+}
+
+QString TreePainter::fontFamily(const std::string& font) {
+    if (font.empty()) return QString();
+    if (auto found = families_.find(font); found != families_.end()) return found->second;
+    QString family;
+    if (isFontFile(font)) {
+        const QString file = QString::fromStdString(resourceDir_ + "/" + font);
+        const int id = QFontDatabase::addApplicationFont(file);
+        const QStringList names = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (names.isEmpty()) {
+            log_.write("font not found or unreadable: " + font + "; the system font is used");
+        } else {
+            family = names.front();
+        }
+    } else {
+        family = QString::fromStdString(font);
+    }
+    return families_.emplace(font, family).first->second;
+}
+
+const TreePainter::TextBlock& TreePainter::textBlock(const display::Text& text, int pixelSize, double wrap) {
+    std::string key = text.font;
+    key += '|' + std::to_string(pixelSize) + '|' + std::to_string(std::lround(wrap * 8)) + '|' + text.text;
+    if (auto found = texts_.find(key); found != texts_.end()) return found->second;
+    if (texts_.size() >= kTextBudget) texts_.clear();
+    TextBlock block;
+    block.text = QString::fromStdString(text.text);
+    const QString family = fontFamily(text.font);
+    if (!family.isEmpty()) block.font.setFamily(family);
+    block.font.setPixelSize(pixelSize);
+    const QFontMetricsF metrics(block.font);
+    if (wrap > 0) {
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrap, 1e6), Qt::TextWordWrap, block.text);
+        block.width = wrap;
+        block.height = bounds.height();
+    } else {
+        const QStringList lines = block.text.split('\n');
+        for (const QString& line : lines)
+            block.width = std::max(block.width, metrics.horizontalAdvance(line));
+        block.height = metrics.height() * static_cast<double>(lines.size());
+    }
+    return texts_.emplace(std::move(key), std::move(block)).first->second;
+}
+
+void TreePainter::paintText(const display::Text& text, const Map& map, double opacity) {
+    if (text.text.empty() || text.fontSize <= 0) return;
+    const int pixelSize = static_cast<int>(std::lround(text.fontSize * std::abs(map.sy)));
+    if (pixelSize <= 0) return;
+    const double wrap = text.wrapWidth > 0 ? text.wrapWidth * std::abs(map.sx) : 0;
+    const TextBlock& block = textBlock(text, pixelSize, wrap);
+    const QRectF box(map.tx - text.anchorX * block.width, map.ty - text.anchorY * block.height, block.width,
+                     block.height);
+    if (!box.intersects(dirty_)) return;
+    QPainter& p = *painter_;
+    p.setOpacity(opacity);
+    p.setFont(block.font);
+    p.setPen(toColor(text.color));
+    const int flags = horizontalFlags(text.align) | Qt::AlignTop | (wrap > 0 ? Qt::TextWordWrap : 0);
+    p.drawText(box, flags, block.text);
+}
+
+}  // namespace pacelink::desktop

@@ -1,0 +1,96 @@
+#pragma once
+// Paints the display tree with QPainter. The tree moves and scales but never rotates, so
+// every object's box is mapped to window units here and drawn there directly: groups pass
+// their move, scale and alpha down to their children, and each leaf is drawn in its mapped
+// box. Pictures are scaled once to the pixel size they are drawn at and kept, so a frame in
+// which things only move is a run of blits; text metrics are kept the same way.
+//
+// Resources are files under the resource folder given at construction. A picture that is
+// missing or unreadable is logged once and drawn as nothing. A Text's font is the system
+// font when empty, a font file among the resources when it names one (loaded once into
+// the application's font database), and otherwise a family name.
+//
+// Thread: the GUI thread, which owns QPixmap. The painter holds no reference into the
+// tree between calls.
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "desktop/canvas/Letterbox.h"
+#include "engine/display/Group.h"
+#include "engine/display/Shapes.h"
+#include "engine/display/Sprite.h"
+#include "engine/ports/Log.h"
+
+namespace pacelink::desktop {
+
+class TreePainter {
+public:
+    TreePainter(std::string resourceDir, ports::Log& log);
+    TreePainter(const TreePainter&) = delete;
+    TreePainter& operator=(const TreePainter&) = delete;
+
+    // Paints the window: black over `area`, then the tree mapped by `box`. Objects outside
+    // the content area still show in the letterbox bands, as the backgrounds that reach into
+    // them need. Only what meets `dirty` is drawn. `pixelRatio` is the device's pixels per
+    // window unit, so that pictures are scaled for the pixels they land on.
+    void paint(QPainter& painter, const display::Group& root, const Letterbox& box, const QRectF& area,
+               const QRectF& dirty, double pixelRatio);
+
+    // The family that a Text's font field names.
+    QString fontFamily(const std::string& font);
+    void clearCaches();
+
+private:
+    // The map from an object's local coordinates to window units.
+    struct Map {
+        double sx = 1, sy = 1, tx = 0, ty = 0;
+        Map inner(const display::Object& child) const {
+            return {sx * child.xScale, sy * child.yScale, tx + sx * child.x, ty + sy * child.y};
+        }
+        QRectF apply(const display::Bounds& b) const;
+    };
+
+    struct TextBlock {
+        QString text;
+        QFont font;
+        double width = 0;
+        double height = 0;
+    };
+
+    void paintObject(const display::Object& object, const Map& parent, double opacity);
+    void paintRect(const display::Rect& rect, const Map& map, double opacity);
+    void paintImage(const display::Image& image, const Map& map, double opacity);
+    void paintText(const display::Text& text, const Map& map, double opacity);
+    void paintSprite(const display::Sprite& sprite, const Map& map, double opacity);
+    // Draws `source` of the picture at `path` into `target`, mirrored where the map says.
+    void blit(const std::string& path, display::FillEffect effect, const QRect& source, const QRectF& target,
+              const Map& map, double opacity);
+
+    // The picture as read from disk (null when missing), and in greyscale on request.
+    const QImage& original(const std::string& path, display::FillEffect effect);
+    const TextBlock& textBlock(const display::Text& text, int pixelSize, double wrap);
+
+    std::string resourceDir_;
+    ports::Log& log_;
+    QPainter* painter_ = nullptr;
+    QRectF dirty_;
+    double pixelRatio_ = 1;
+
+    std::unordered_map<std::string, QImage> originals_;
+    std::unordered_map<std::string, QPixmap> scaled_;
+    std::int64_t scaledBytes_ = 0;
+    std::unordered_map<std::string, QString> families_;
+    std::unordered_map<std::string, TextBlock> texts_;
+};
+
+}  // namespace pacelink::desktop

@@ -1,0 +1,106 @@
+#include "desktop/canvas/TreeSignature.h"
+
+#include <bit>
+#include <string>
+
+#include "engine/display/Shapes.h"
+#include "engine/display/Sprite.h"
+
+namespace pacelink::desktop {
+
+namespace {
+
+// FNV-1a over 64-bit words: cheap, and any change of one field changes the result.
+class Hasher {
+public:
+    void add(std::uint64_t word) {
+        for (int i = 0; i < 8; ++i) {
+            value_ ^= (word >> (i * 8)) & 0xFF;
+            value_ *= 0x100000001B3ULL;
+        }
+    }
+    void add(double number) { add(std::bit_cast<std::uint64_t>(number)); }
+    void add(const std::string& text) {
+        add(static_cast<std::uint64_t>(text.size()));
+        for (const char c : text) {
+            value_ ^= static_cast<unsigned char>(c);
+            value_ *= 0x100000001B3ULL;
+        }
+    }
+    void add(const display::Color& color) {
+        add(color.r);
+        add(color.g);
+        add(color.b);
+        add(color.a);
+    }
+    std::uint64_t value() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0xCBF29CE484222325ULL;
+};
+
+void visit(const display::Object& object, Hasher& hash) {
+    hash.add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&object)));
+    hash.add(static_cast<std::uint64_t>(object.isVisible));
+    // What is hidden draws nothing, so its changes need no repaint.
+    if (!object.isVisible) return;
+    hash.add(object.x);
+    hash.add(object.y);
+    hash.add(object.anchorX);
+    hash.add(object.anchorY);
+    hash.add(object.xScale);
+    hash.add(object.yScale);
+    hash.add(object.alpha);
+    switch (object.kind()) {
+        case display::Kind::Group: {
+            const auto& children = static_cast<const display::Group&>(object).children();
+            hash.add(static_cast<std::uint64_t>(children.size()));
+            for (const auto& child : children) visit(*child, hash);
+            break;
+        }
+        case display::Kind::Rect: {
+            const auto& rect = static_cast<const display::Rect&>(object);
+            hash.add(rect.width);
+            hash.add(rect.height);
+            hash.add(rect.fill);
+            hash.add(rect.cornerRadius);
+            hash.add(rect.strokeWidth);
+            hash.add(rect.stroke);
+            break;
+        }
+        case display::Kind::Image: {
+            const auto& image = static_cast<const display::Image&>(object);
+            hash.add(image.path);
+            hash.add(image.width);
+            hash.add(image.height);
+            hash.add(static_cast<std::uint64_t>(image.fillEffect));
+            break;
+        }
+        case display::Kind::Text: {
+            const auto& text = static_cast<const display::Text&>(object);
+            hash.add(text.text);
+            hash.add(text.font);
+            hash.add(text.fontSize);
+            hash.add(text.color);
+            hash.add(static_cast<std::uint64_t>(text.align));
+            hash.add(text.wrapWidth);
+            break;
+        }
+        case display::Kind::Sprite: {
+            const auto& sprite = static_cast<const display::Sprite&>(object);
+            hash.add(sprite.sheet().image);
+            hash.add(static_cast<std::uint64_t>(sprite.sheetFrame()));
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+std::uint64_t treeSignature(const display::Group& root) {
+    Hasher hash;
+    visit(root, hash);
+    return hash.value();
+}
+
+}  // namespace pacelink::desktop

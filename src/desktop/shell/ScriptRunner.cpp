@@ -1,0 +1,171 @@
+#include "desktop/shell/ScriptRunner.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+
+#include "app/plugins/tools.h"
+#include "desktop/adapters/QtScheduler.h"
+#include "desktop/adapters/QtSystem.h"
+#include "desktop/bridges/CompositeBridge.h"
+#include "desktop/bridges/SimBridge.h"
+#include "desktop/canvas/Canvas.h"
+#include "desktop/shell/DesktopShell.h"
+#include "desktop/shell/StderrLog.h"
+
+namespace pacelink::desktop {
+
+using driver::CommandError;
+
+ScriptRunner::ScriptRunner(DesktopShell& shell, std::vector<std::string> lines, std::ostream& out)
+    : shell_(shell), lines_(std::move(lines)), events_(out, [this] { return shell_.scheduler().nowMs(); }) {
+    wait_.setSingleShot(true);
+    QObject::connect(&wait_, &QTimer::timeout, this, [this] { step(); });
+    commands_ =
+        std::make_unique<driver::Commands>(shell_.app(), static_cast<CommandPlatform&>(*this), events_);
+
+    shell_.app().scenes.onShown = [this](const std::string& name) { events_.event("scene", name); };
+    shell_.bridge().onSent = [this](const std::string& hex) { events_.event("sent", hex); };
+    shell_.bridge().onReceived = [this](const std::string& hex) { events_.event("received", hex); };
+    shell_.log().onLine = [this](const std::string& line) { events_.event("log", line); };
+    shell_.onAlert = [this](const std::string& title, const std::string& message,
+                            const std::vector<std::string>& buttons) {
+        events_.event("alert", {{"title", title}, {"message", message}, {"buttons", buttons}});
+    };
+    shell_.onRequest = [this](const ports::HttpRequest& request) {
+        nlohmann::json headers = nlohmann::json::object();
+        for (const auto& [key, value] : request.headers) headers[key] = value;
+        events_.event("request", {{"method", request.method == ports::HttpMethod::Post ? "POST" : "GET"},
+                                  {"url", plugins::maskSecrets(request.url)},
+                                  {"headers", headers},
+                                  {"body", plugins::maskSecrets(request.body)}});
+    };
+}
+
+ScriptRunner::~ScriptRunner() {
+    shell_.app().scenes.onShown = nullptr;
+    shell_.bridge().onSent = nullptr;
+    shell_.bridge().onReceived = nullptr;
+    shell_.log().onLine = nullptr;
+    shell_.onAlert = nullptr;
+    shell_.onRequest = nullptr;
+}
+
+void ScriptRunner::start() {
+    QTimer::singleShot(0, this, [this] { step(); });
+}
+
+void ScriptRunner::step() {
+    if (finished_) return;
+    if (next_ >= lines_.size()) {
+        finish();
+        return;
+    }
+    waitMs_ = -1;
+    if (!commands_->run(lines_[next_++])) failed_ = true;
+    if (finished_) return;
+    // One command a turn of the loop, so that the window and the timers get their turn.
+    wait_.start(waitMs_ >= 0 ? static_cast<int>(waitMs_) : 0);
+}
+
+void ScriptRunner::finish() {
+    finished_ = true;
+    wait_.stop();
+    QCoreApplication::exit(failed_ ? 1 : 0);
+}
+
+void ScriptRunner::advance(std::int64_t ms) {
+    waitMs_ = ms;
+}
+
+void ScriptRunner::connect() {
+    if (!shell_.connectConfigured()) throw CommandError("connect: no console is configured (--console none)");
+}
+
+void ScriptRunner::disconnect() {
+    CompositeBridge& bridge = shell_.bridge();
+    if (!bridge.holder(DeviceRole::Console)) throw CommandError("disconnect: no console is connected");
+    bridge.setISConnectHeartWear("0");
+    bridge.disconnectDevice();
+}
+
+void ScriptRunner::frame(const std::string& hex) {
+    shell_.bridge().raiseFrame(hex);
+}
+
+void ScriptRunner::wear(const std::string& bpm) {
+    shell_.bridge().raiseHeartRate(bpm);
+}
+
+void ScriptRunner::pressAlert(int button) {
+    // The newest open alert is the topmost one.
+    const QList<QMessageBox*> boxes = shell_.canvas().findChildren<QMessageBox*>();
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        if (!(*it)->isVisible()) continue;
+        for (QAbstractButton* candidate : (*it)->buttons()) {
+            if (candidate->property("alertIndex").toInt() != button) continue;
+            candidate->click();
+            return;
+        }
+        break;
+    }
+    throw CommandError("no open alert with a button " + std::to_string(button));
+}
+
+void ScriptRunner::input(const std::string& field, const std::string& text) {
+    QPointer<QLineEdit> editor = shell_.canvas().findChild<QLineEdit*>(QString::fromStdString(field));
+    if (!editor || !editor->isVisible()) throw CommandError("no text field named " + field);
+    // The field hears what a user's typing would give it: focus, an edit, the focus lost.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(editor, &focusIn);
+    if (!editor) return;
+    editor->selectAll();
+    editor->insert(QString::fromStdString(text));
+    if (!editor) return;
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(editor, &focusOut);
+}
+
+void ScriptRunner::answerHttp(const driver::HttpAnswer&) {
+    throw CommandError("http: on the desktop the answers come from the network");
+}
+
+void ScriptRunner::raiseSystem(ports::SystemEvent event) {
+    switch (event) {
+        case ports::SystemEvent::Suspend:
+            shell_.system().applicationStateChanged(Qt::ApplicationSuspended);
+            break;
+        case ports::SystemEvent::Resume:
+            shell_.system().applicationStateChanged(Qt::ApplicationActive);
+            break;
+        case ports::SystemEvent::Exit:
+        case ports::SystemEvent::Start:
+            // The app hears Exit as the application quits.
+            finish();
+            break;
+    }
+}
+
+void ScriptRunner::sim(const std::string& args) {
+    sim::SimulatedConsole* console = shell_.simulated().console();
+    if (!console) throw CommandError("sim needs a connected simulated machine (connect first)");
+    const std::string problem = console->command(args);
+    if (!problem.empty()) throw CommandError("sim: " + problem);
+}
+
+bool ScriptRunner::extraCommand(const std::vector<std::string>& words, const std::string& line) {
+    if (words[0] != "screenshot") return false;
+    const std::string file = driver::restAfter(line, 1);
+    if (file.empty()) throw CommandError("screenshot wants a file name");
+    const QPixmap picture = shell_.canvas().grab();
+    if (!picture.save(QString::fromStdString(file), "PNG"))
+        throw CommandError("screenshot: cannot write " + file);
+    events_.event("screenshot", file);
+    return true;
+}
+
+}  // namespace pacelink::desktop

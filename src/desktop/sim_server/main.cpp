@@ -1,0 +1,97 @@
+// pacelink-sim: one simulated console served over TCP on loopback, one hex frame a line
+// each way, for the app's TCP console (--console tcp://127.0.0.1:PORT). It prints the
+// address it listens on as its first line. Lines typed on its standard input are the
+// console's own keys and faults, in the words of the driver's "sim" command.
+
+#include <unistd.h>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <iostream>
+#include <string>
+
+#include "desktop/adapters/QtScheduler.h"
+#include "desktop/shell/StderrLog.h"
+#include "desktop/tcp/SimServer.h"
+#include "sim/SimulatedConsole.h"
+
+namespace {
+
+// Reads standard input a line at a time from the event loop; at its end the server goes
+// on serving.
+void listenToStdin(QCoreApplication& application, pacelink::desktop::SimServer& server) {
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &application);
+    auto pending = std::make_shared<std::string>();
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pending, &server] {
+        char buffer[512];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) {
+            notifier->setEnabled(false);
+            return;
+        }
+        pending->append(buffer, static_cast<std::size_t>(count));
+        for (std::size_t end; (end = pending->find('\n')) != std::string::npos;) {
+            const std::string line = pending->substr(0, end);
+            pending->erase(0, end + 1);
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            const std::string problem = server.command(line);
+            std::cout << (problem.empty() ? "ok" : problem) << std::endl;
+        }
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName("pacelink-sim");
+    QCoreApplication::setApplicationVersion(PACELINK_VERSION);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromStdString(
+        "Serves a simulated fitness machine's console over TCP on 127.0.0.1, one hex frame a "
+        "line, for pacelink --console tcp://127.0.0.1:PORT.\nCommands on standard input:\n" +
+        pacelink::sim::SimulatedConsole::help()));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption port("port", "The port to listen on; 0 takes a free one (default 7070).", "port",
+                                  "7070");
+    const QCommandLineOption kind(
+        "kind",
+        "The machine: treadmill (default), bike, elliptical, stepper, rower, manualbike, "
+        "manualelliptical, manualstepper or manualrower.",
+        "kind", "treadmill");
+    const QCommandLineOption units("units", "The console's units: metric (default) or imperial.", "units",
+                                   "metric");
+    parser.addOptions({port, kind, units});
+    parser.process(application);
+
+    bool portOk = false;
+    const int portNumber = parser.value(port).toInt(&portOk);
+    if (!portOk || portNumber < 0 || portNumber > 65535) {
+        std::cerr << "pacelink-sim: --port wants a number from 0 to 65535\n";
+        return 2;
+    }
+    const auto machine = pacelink::sim::parseKind(parser.value(kind).toStdString());
+    if (!machine) {
+        std::cerr << "pacelink-sim: unknown kind " << parser.value(kind).toStdString() << "; try --help\n";
+        return 2;
+    }
+    const QString unitText = parser.value(units).toLower();
+    if (unitText != "metric" && unitText != "imperial") {
+        std::cerr << "pacelink-sim: --units wants metric or imperial\n";
+        return 2;
+    }
+    const auto unitSystem =
+        unitText == "metric" ? pacelink::sim::Units::Metric : pacelink::sim::Units::Imperial;
+
+    pacelink::desktop::StderrLog log("pacelink-sim");
+    pacelink::ports::ErrorGuard guard(log);
+    pacelink::desktop::QtScheduler scheduler(guard);
+    pacelink::desktop::SimServer server(scheduler, log, pacelink::sim::defaultConfig(*machine, unitSystem));
+    if (!server.listen(static_cast<quint16>(portNumber))) return 1;
+    std::cout << "pacelink-sim: a simulated " << pacelink::sim::traits(*machine).commandName << " ("
+              << unitText.toStdString() << ") listening on tcp://127.0.0.1:" << server.port() << std::endl;
+    listenToStdin(application, server);
+    return QCoreApplication::exec();
+}

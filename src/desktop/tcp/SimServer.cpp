@@ -1,0 +1,55 @@
+#include "desktop/tcp/SimServer.h"
+
+namespace pacelink::desktop {
+
+SimServer::SimServer(ports::Scheduler& scheduler, ports::Log& log, const sim::Config& config)
+    : log_(log), console_(scheduler, config) {
+    console_.onFrame = [this](const std::string& hex) {
+        if (client_) client_->write(QByteArray::fromStdString(hex + "\n"));
+    };
+    connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
+}
+
+SimServer::~SimServer() {
+    console_.onFrame = nullptr;
+    if (client_) client_->disconnect(this);
+}
+
+bool SimServer::listen(quint16 port) {
+    if (server_.listen(QHostAddress::LocalHost, port)) return true;
+    log_.write("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+               server_.errorString().toStdString());
+    return false;
+}
+
+void SimServer::accept() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        if (client_) {
+            log_.write("a new connection replaces the one before");
+            client_->disconnect(this);
+            client_->abort();
+            client_->deleteLater();
+        }
+        client_ = socket;
+        socket->setParent(this);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        lines_.reset();
+        log_.write("connected: " + socket->peerAddress().toString().toStdString() + ":" +
+                   std::to_string(socket->peerPort()));
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (socket != client_) return;
+            const QByteArray bytes = socket->readAll();
+            for (const std::string& line : lines_.feed(std::string_view(bytes.constData(), bytes.size()))) {
+                console_.receive(line);
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (socket != client_) return;
+            log_.write("disconnected");
+            client_ = nullptr;
+            socket->deleteLater();
+        });
+    }
+}
+
+}  // namespace pacelink::desktop

@@ -1,0 +1,50 @@
+#pragma once
+// Serves one simulated console over TCP on loopback, for pacelink-sim: one frame a line
+// each way, as hex text. One app at a time talks to the console: a newer connection
+// replaces the one before, so an app that restarts finds the console at once. The console
+// lives as long as the server, so its state (running, distance, faults) carries over from
+// one connection to the next. Lines that are not frames are handed to the console, which
+// ignores and counts them.
+//
+// Event thread only: the console runs on the scheduler given, which must outlive the
+// server. The sockets are the server's children.
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <string>
+
+#include "desktop/bridges/LineBuffer.h"
+#include "engine/ports/Log.h"
+#include "engine/ports/Scheduler.h"
+#include "sim/SimulatedConsole.h"
+
+namespace pacelink::desktop {
+
+class SimServer : public QObject {
+public:
+    SimServer(ports::Scheduler& scheduler, ports::Log& log, const sim::Config& config);
+    ~SimServer() override;
+
+    // Listens on 127.0.0.1; port 0 takes any free port. False, with a log line, on failure.
+    bool listen(quint16 port);
+    quint16 port() const { return server_.serverPort(); }
+    bool hasClient() const { return !client_.isNull(); }
+
+    // The console's own keys and faults, in the words of the driver's "sim" command.
+    std::string command(const std::string& args) { return console_.command(args); }
+    sim::SimulatedConsole& console() { return console_; }
+
+private:
+    void accept();
+
+    ports::Log& log_;
+    sim::SimulatedConsole console_;
+    QTcpServer server_;
+    QPointer<QTcpSocket> client_;
+    LineBuffer lines_;
+};
+
+}  // namespace pacelink::desktop

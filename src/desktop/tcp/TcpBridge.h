@@ -1,0 +1,73 @@
+#pragma once
+// A console reached over TCP, such as the pacelink-sim server on loopback: one frame a
+// line each way, as upper-case hex text. The device list offers it as one entry for the
+// console role (a strap is never reached this way). A pick opens the socket; the
+// connecting event comes once it is up, and the disconnecting event when an open link
+// closes, from either side. A line that is not hex text is dropped and logged; so is an
+// overlong one (see LineBuffer).
+//
+// `disconnectDevice` closes the socket and raises the disconnecting event before it
+// returns. Event thread only; every event goes through the error guard. The socket is a
+// child of the bridge and is deleted from the event loop, so a handler may disconnect.
+
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <string>
+
+#include "desktop/bridges/DeviceSource.h"
+#include "desktop/bridges/LineBuffer.h"
+#include "engine/ports/Bridge.h"
+#include "engine/ports/ErrorGuard.h"
+#include "engine/ports/Log.h"
+
+namespace pacelink::desktop {
+
+class TcpBridge : public QObject, public ports::Bridge, public DeviceSource {
+public:
+    TcpBridge(ports::ErrorGuard& guard, ports::Log& log, std::string host, int port);
+    ~TcpBridge() override;
+
+    void speakString(const std::string& hex) override;
+    void setReadStringRef(TextHandler onFrame) override { onFrame_ = std::move(onFrame); }
+    void setIsConnectingRef(EventHandler onConnecting) override { onConnecting_ = std::move(onConnecting); }
+    void setIsDisConnectingRef(EventHandler onDisconnecting) override {
+        onDisconnecting_ = std::move(onDisconnecting);
+    }
+    void setReadMapDataRef(EventHandler) override {}
+    void setReadHeartFromWearRef(TextHandler) override {}
+    std::string readMapData() override { return {}; }
+    void setISConnectHeartWear(const std::string& flag) override { wearable_ = flag == "1"; }
+    void setIsBLE(const std::string&) override {}
+    void showDeviceList() override {}
+    void hideDeviceList() override {}
+    void disconnectDevice() override;
+
+    ports::Bridge& bridge() override { return *this; }
+    void startListing(EntriesListener listener) override;
+    void stopListing() override {}
+    void connectEntry(const std::string& id) override;
+
+    // "tcp://HOST:PORT", the id of the one entry.
+    std::string address() const;
+    bool isConnected() const { return connected_; }
+
+private:
+    void close();
+    void readLines();
+    void raise(const EventHandler& handler);
+
+    ports::ErrorGuard& guard_;
+    ports::Log& log_;
+    std::string host_;
+    int port_;
+    bool wearable_ = false;
+    bool connected_ = false;
+    QPointer<QTcpSocket> socket_;
+    LineBuffer lines_;
+    TextHandler onFrame_;
+    EventHandler onConnecting_;
+    EventHandler onDisconnecting_;
+};
+
+}  // namespace pacelink::desktop

@@ -1,0 +1,478 @@
+// The window's painting and input: the letterbox, each kind of display object as it lands
+// in pixels, mouse input mapped into the content area, repaints that follow the tree, and
+// whole screens of the app (loading, menu, a quick-start workout) painted offscreen.
+
+#include "desktop/canvas/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "desktop/canvas/Letterbox.h"
+#include "desktop/canvas/TreePainter.h"
+#include "desktop/canvas/TreeSignature.h"
+#include "engine/display/Shapes.h"
+#include "engine/display/Sprite.h"
+#include "engine/headless/RecordingLog.h"
+#include "engine/headless/VirtualScheduler.h"
+#include "headless/Driver.h"
+#include "support/EventLoop.h"
+
+namespace pacelink::desktop {
+namespace {
+
+using testing::drainEvents;
+using testing::spinUntil;
+
+constexpr QRgb kBlack = 0xFF000000;
+
+// Runs a real event loop until `done` holds: unlike bare processEvents calls, it waits
+// between events, and so lets the canvas hear that the loop is about to wait.
+bool runLoopUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] { loop.quit(); });
+    poll.start(10);
+    limit.start(testing::kPatienceMs);
+    loop.exec();
+    return done();
+}
+
+bool near(QRgb pixel, QColor wanted, int tolerance = 12) {
+    return std::abs(qRed(pixel) - wanted.red()) <= tolerance &&
+           std::abs(qGreen(pixel) - wanted.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - wanted.blue()) <= tolerance;
+}
+
+// Pixels within `box` that satisfy `test`.
+template <class Test>
+int countIn(const QImage& image, QRect box, Test test) {
+    int count = 0;
+    box = box.intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) count += test(image.pixel(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(Letterbox, ScalesEvenlyAndCentres) {
+    const struct {
+        const char* name;
+        double windowWidth, windowHeight, scale, offsetX, offsetY;
+    } cases[] = {
+        {"the same shape", 1140, 640, 2, 0, 0},   {"a taller window", 1140, 800, 2, 0, 80},
+        {"a wider window", 1400, 640, 2, 130, 0}, {"a smaller window", 285, 160, 0.5, 0, 0},
+        {"no window at all", 0, 0, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Letterbox box = Letterbox::fit(570, 320, c.windowWidth, c.windowHeight);
+        EXPECT_DOUBLE_EQ(box.scale, c.scale);
+        EXPECT_DOUBLE_EQ(box.offsetX, c.offsetX);
+        EXPECT_DOUBLE_EQ(box.offsetY, c.offsetY);
+        const display::Point back = box.toContent(box.toWindow({123, 45}));
+        EXPECT_DOUBLE_EQ(back.x, 123);
+        EXPECT_DOUBLE_EQ(back.y, 45);
+    }
+}
+
+// A 100 by 50 content area painted into a 300 by 200 window: scale 3, bands of 25 above and
+// below.
+class PaintTest : public ::testing::Test {
+protected:
+    PaintTest() { EXPECT_TRUE(resources.isValid()); }
+
+    QImage render() {
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::magenta);  // anything the painter leaves alone shows up
+        QPainter painter(&image);
+        const QRectF area(0, 0, 300, 200);
+        painter_.paint(painter, stage.root(), Letterbox::fit(100, 50, 300, 200), area, area, 1);
+        return image;
+    }
+
+    std::shared_ptr<display::Rect> rect(display::Group& parent, double x, double y, double w, double h,
+                                        display::Color fill) {
+        auto made = parent.make<display::Rect>(w, h);
+        made->anchorX = 0;
+        made->anchorY = 0;
+        made->x = x;
+        made->y = y;
+        made->fill = fill;
+        return made;
+    }
+
+    void writeImage(const QString& name, const QImage& image) {
+        ASSERT_TRUE(image.save(resources.filePath(name), "PNG"));
+    }
+
+    headless::RecordingLog log;
+    ports::ErrorGuard guard{log};
+    headless::VirtualScheduler scheduler{&guard};
+    display::Stage stage{guard, 100, 50};
+    QTemporaryDir resources;
+    TreePainter painter_{resources.path().toStdString(), log};
+};
+
+TEST_F(PaintTest, ARectLandsWhereTheLetterboxPutsItAndTheBandsAreBlack) {
+    rect(stage.sceneLayer(), 20, 10, 10, 10, {1, 0, 0, 1});
+    const QImage image = render();
+    EXPECT_TRUE(near(image.pixel(75, 70), Qt::red));  // content (25, 15)
+    EXPECT_TRUE(near(image.pixel(61, 56), Qt::red));
+    EXPECT_EQ(image.pixel(58, 70), kBlack);
+    EXPECT_EQ(image.pixel(92, 70), kBlack);
+    EXPECT_EQ(countIn(image, QRect(0, 0, 300, 25), [](QRgb p) { return p != kBlack; }), 0);
+    EXPECT_EQ(countIn(image, QRect(0, 175, 300, 25), [](QRgb p) { return p != kBlack; }), 0);
+}
+
+TEST_F(PaintTest, GroupsMoveScaleAndFadeTheirChildren) {
+    auto group = stage.sceneLayer().make<display::Group>();
+    group->x = 50;
+    group->y = 25;
+    group->xScale = 2;
+    group->alpha = 0.5;
+    auto inner = group->make<display::Group>();
+    inner->alpha = 0.5;
+    auto square = inner->make<display::Rect>(10, 10);  // centred on the group's origin
+    square->fill = {1, 1, 1, 1};
+    const QImage image = render();
+    // Content x 40 to 60 after the scale, so window x 120 to 180; a quarter of white on black.
+    EXPECT_TRUE(near(image.pixel(125, 100), QColor(64, 64, 64), 4)) << qGray(image.pixel(125, 100));
+    EXPECT_TRUE(near(image.pixel(175, 100), QColor(64, 64, 64), 4));
+    EXPECT_EQ(image.pixel(115, 100), kBlack);
+    EXPECT_EQ(image.pixel(150, 80), kBlack) << "the height is not scaled";
+}
+
+TEST_F(PaintTest, HiddenAndTransparentObjectsDrawNothing) {
+    const struct {
+        const char* name;
+        bool visible;
+        double alpha;
+    } cases[] = {{"invisible", false, 1}, {"transparent", true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stage.sceneLayer().removeAll();
+        auto group = stage.sceneLayer().make<display::Group>();
+        group->isVisible = c.visible;
+        group->alpha = c.alpha;
+        rect(*group, 0, 0, 100, 50, {1, 1, 1, 1});
+        const QImage image = render();
+        EXPECT_EQ(countIn(image, image.rect(), [](QRgb p) { return p != kBlack; }), 0);
+    }
+}
+
+TEST_F(PaintTest, ARoundedRectWithAStrokeShowsBoth) {
+    auto panel = rect(stage.sceneLayer(), 10, 10, 80, 30, {0, 0, 1, 1});
+    panel->cornerRadius = 8;
+    panel->strokeWidth = 2;
+    panel->stroke = {1, 1, 0, 1};
+    const QImage image = render();
+    EXPECT_TRUE(near(image.pixel(150, 100), Qt::blue));
+    EXPECT_TRUE(near(image.pixel(150, 55), Qt::yellow, 60)) << "the top edge carries the stroke";
+    EXPECT_EQ(image.pixel(31, 56), kBlack) << "the corner is rounded away";
+}
+
+TEST_F(PaintTest, ImagesFillTheirBoxAndGreyscaleKeepsOnlyTheLightness) {
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    writeImage("red.png", red);
+    auto image = stage.sceneLayer().make<display::Image>("red.png", 20, 10);
+    image->x = 50;
+    image->y = 25;  // centred: content 40..60 by 20..30
+    auto grey = stage.sceneLayer().make<display::Image>("red.png", 10, 10);
+    grey->x = 10;
+    grey->y = 25;
+    grey->fillEffect = display::FillEffect::Greyscale;
+    const QImage frame = render();
+    EXPECT_TRUE(near(frame.pixel(150, 100), Qt::red));
+    EXPECT_TRUE(near(frame.pixel(122, 87), Qt::red));
+    EXPECT_EQ(frame.pixel(117, 100), kBlack);
+    const QRgb greyed = frame.pixel(30, 100);
+    EXPECT_EQ(qRed(greyed), qGreen(greyed));
+    EXPECT_EQ(qGreen(greyed), qBlue(greyed));
+    EXPECT_GT(qRed(greyed), 40);
+}
+
+TEST_F(PaintTest, AMissingImageIsLoggedOnceAndDrawsNothing) {
+    stage.sceneLayer().make<display::Image>("icon/none.png", 100, 50);
+    const QImage first = render();
+    render();
+    EXPECT_EQ(countIn(first, first.rect(), [](QRgb p) { return p != kBlack; }), 0);
+    int mentions = 0;
+    for (const std::string& line : log.lines)
+        mentions += line.find("icon/none.png") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(mentions, 1);
+}
+
+TEST_F(PaintTest, ASpriteShowsItsCurrentFrameCutFromTheSheet) {
+    // Three frames a row, two rows: each frame its own colour.
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+    QImage sheet(30, 20, QImage::Format_ARGB32);
+    QPainter draw(&sheet);
+    for (int i = 0; i < 6; ++i) draw.fillRect((i % 3) * 10, (i / 3) * 10, 10, 10, colours[i]);
+    draw.end();
+    writeImage("sheet.png", sheet);
+    display::SpriteSheet spec{"sheet.png", 10, 10, 6, 30, 20};
+    auto sprite = std::make_shared<display::Sprite>(
+        scheduler, spec, std::vector<display::SpriteSequence>{{"all", 1, 6, 600, 0}});
+    stage.sceneLayer().insert(sprite);
+    sprite->x = 50;
+    sprite->y = 25;
+    sprite->play();
+    for (int frame = 1; frame <= 6; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(sprite->sheetFrame(), frame);
+        const QImage image = render();
+        EXPECT_TRUE(near(image.pixel(150, 100), colours[frame - 1]));
+        EXPECT_EQ(image.pixel(133, 100), kBlack) << "only one frame is drawn";
+        scheduler.advance(100);
+    }
+}
+
+TEST_F(PaintTest, TextIsPlacedByItsAnchorAndAlignment) {
+    auto left = stage.sceneLayer().make<display::Text>("MMMM", "", 10);
+    left->anchorX = 0;
+    left->x = 10;
+    left->y = 12;
+    left->align = display::TextAlign::Left;
+    auto right = stage.sceneLayer().make<display::Text>("MMMM", "", 10);
+    right->anchorX = 1;
+    right->x = 90;
+    right->y = 38;
+    right->color = {0, 1, 0, 1};
+    const QImage image = render();
+    auto light = [](QRgb p) { return qGray(p) > 100; };
+    auto green = [](QRgb p) { return qGreen(p) > 100 && qRed(p) < 80; };
+    // The left text starts at window x 30 and goes right; the right one ends at window x 270.
+    EXPECT_GT(countIn(image, QRect(30, 40, 90, 30), light), 20);
+    EXPECT_EQ(countIn(image, QRect(0, 40, 28, 30), light), 0);
+    EXPECT_GT(countIn(image, QRect(180, 115, 90, 30), green), 20);
+    EXPECT_EQ(countIn(image, QRect(272, 115, 28, 30), green), 0);
+}
+
+TEST_F(PaintTest, FontFilesAmongTheResourcesAreLoadedAndAMissingOneFallsBack) {
+    TreePainter shipped(PACELINK_TEST_RESOURCES, log);
+    EXPECT_FALSE(shipped.fontFamily("BEBAS.ttf").isEmpty()) << "the LED font is among the built resources";
+    EXPECT_TRUE(painter_.fontFamily("NONE.ttf").isEmpty());
+    EXPECT_TRUE(log.contains("NONE.ttf"));
+    EXPECT_EQ(painter_.fontFamily("DejaVu Sans"), "DejaVu Sans") << "a family name is taken as it is";
+}
+
+TEST(TreeSignature, MovesWithEveryChangeThatShowsAndNotWithHiddenOnes) {
+    headless::RecordingLog log;
+    ports::ErrorGuard guard{log};
+    display::Stage stage(guard, 100, 50);
+    auto text = stage.sceneLayer().make<display::Text>("12", "", 10);
+    auto hidden = stage.sceneLayer().make<display::Group>();
+    hidden->isVisible = false;
+    auto insideHidden = hidden->make<display::Rect>(5, 5);
+    const std::uint64_t before = treeSignature(stage.root());
+    EXPECT_EQ(treeSignature(stage.root()), before);
+    insideHidden->x = 40;
+    EXPECT_EQ(treeSignature(stage.root()), before) << "what is hidden draws nothing";
+    text->text = "13";
+    const std::uint64_t changed = treeSignature(stage.root());
+    EXPECT_NE(changed, before);
+    text->alpha = 0.5;
+    EXPECT_NE(treeSignature(stage.root()), changed);
+}
+
+// The widget itself, shown offscreen at 300 by 200 over a 100 by 50 stage.
+class CanvasTest : public ::testing::Test {
+protected:
+    CanvasTest() {
+        auto area = stage.sceneLayer().make<display::Rect>(100, 50);
+        area->anchorX = 0;
+        area->anchorY = 0;
+        area->addTouchListener([this](const display::TouchEvent& event) {
+            std::ostringstream line;
+            line << static_cast<int>(event.phase) << " " << event.x << " " << event.y;
+            touches.push_back(line.str());
+            return true;
+        });
+        area_ = area;
+        canvas.setStage(&stage);
+        canvas.resize(300, 200);
+        canvas.show();
+    }
+    ~CanvasTest() override { canvas.setStage(nullptr); }
+
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(canvas.mapToGlobal(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &event);
+    }
+
+    headless::RecordingLog log;
+    ports::ErrorGuard guard{log};
+    display::Stage stage{guard, 100, 50};
+    Canvas canvas{"", log};
+    std::shared_ptr<display::Rect> area_;
+    std::vector<std::string> touches;
+};
+
+TEST_F(CanvasTest, TheMouseTouchesTheStageInContentCoordinates) {
+    mouse(QEvent::MouseButtonPress, {150, 100}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {180, 103}, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {210, 40}, Qt::NoButton);
+    EXPECT_EQ(touches, (std::vector<std::string>{"0 50 25", "1 60 26", "2 70 5"}));
+
+    touches.clear();
+    mouse(QEvent::MouseMove, {180, 100}, Qt::NoButton);
+    EXPECT_TRUE(touches.empty()) << "a mouse moving without a button touches nothing";
+    mouse(QEvent::MouseButtonPress, {150, 10}, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {150, 10}, Qt::NoButton);
+    EXPECT_TRUE(touches.empty()) << "the band above the content holds nothing to touch";
+}
+
+TEST_F(CanvasTest, ItRepaintsWhenTheTreeChangesAndOnlyThen) {
+    ASSERT_TRUE(spinUntil([&] { return canvas.paintCount() > 0; }));
+    drainEvents();
+    const std::uint64_t painted = canvas.paintCount();
+    canvas.refreshIfChanged();
+    drainEvents();
+    EXPECT_EQ(canvas.paintCount(), painted) << "nothing changed, nothing painted";
+
+    // The loop notices the change by itself when it is about to wait.
+    area_->fill = {0, 1, 0, 1};
+    ASSERT_TRUE(runLoopUntil([&] { return canvas.paintCount() > painted; }));
+    const QImage shown = canvas.grab().toImage();
+    EXPECT_TRUE(near(shown.pixel(150, 100), Qt::green));
+    EXPECT_EQ(shown.pixel(150, 10), kBlack);
+}
+
+TEST_F(CanvasTest, TextFieldsAreLaidOverTheirContentRectangle) {
+    ports::TextFieldSpec spec;
+    spec.x = 50;
+    spec.y = 25;
+    spec.width = 40;
+    spec.height = 10;
+    EXPECT_EQ(canvas.placeField(spec), QRect(90, 85, 120, 30));
+}
+
+// Whole screens of the app, through the headless driver, painted at 1140 by 800: the
+// 570 by 320 content area at scale 2, with bands of 80 above and below.
+class ScreenTest : public ::testing::Test {
+protected:
+    static driver::Options options(const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"--resources", PACELINK_TEST_RESOURCES};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::string problem;
+        auto parsed = driver::parseOptions(args, problem);
+        EXPECT_TRUE(parsed) << problem;
+        return parsed.value_or(driver::Options{});
+    }
+
+    explicit ScreenTest(const std::vector<std::string>& extra = {}) : driver(options(extra), out) {}
+
+    void run(const std::string& script) {
+        std::istringstream in(script);
+        driver.runAll(in);
+    }
+
+    QImage paint() {
+        QImage image(1140, 800, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter p(&image);
+        const QRectF area(0, 0, 1140, 800);
+        painter_.paint(p, driver.app().stage.root(), Letterbox::fit(570, 320, 1140, 800), area, area, 1);
+        return image;
+    }
+
+    // Neither blank nor cut off: a content area drawn to its edges, and bands that are black
+    // unless the screen's background reaches into them.
+    enum class Bands { Black, Drawn };
+    void expectAWholeScreen(const QImage& image, const std::string& name, Bands bands) {
+        SCOPED_TRACE(name);
+        auto notBlack = [](QRgb p) { return p != kBlack; };
+        if (bands == Bands::Black) {
+            EXPECT_EQ(countIn(image, QRect(0, 0, 1140, 80), notBlack), 0) << "the top band";
+            EXPECT_EQ(countIn(image, QRect(0, 720, 1140, 80), notBlack), 0) << "the bottom band";
+        }
+        std::set<QRgb> colours;
+        for (int y = 80; y < 720; y += 3) {
+            for (int x = 0; x < 1140; x += 3) colours.insert(image.pixel(x, y));
+        }
+        EXPECT_GT(colours.size(), 200u) << "a screen, not a flat fill";
+        for (const QRect& edge :
+             {QRect(0, 80, 1140, 6), QRect(0, 714, 1140, 6), QRect(0, 80, 6, 640), QRect(1134, 80, 6, 640)}) {
+            EXPECT_GT(countIn(image, edge, notBlack), edge.width() * edge.height() * 9 / 10)
+                << "the background reaches the edge at " << edge.x() << "," << edge.y();
+        }
+        if (::testing::Test::HasFailure()) {
+            const QString path = QDir::temp().filePath(QString::fromStdString("pacelink-" + name + ".png"));
+            image.save(path);
+            ADD_FAILURE() << "the render is in " << path.toStdString();
+        }
+    }
+
+    // The window rectangle around a visible text of the screen, by its name.
+    QRect around(const std::string& name, int halfWidth, int halfHeight) {
+        for (const auto& text : driver.app().stage.describeTexts()) {
+            if (text.name != name) continue;
+            const int x = static_cast<int>(text.x * 2);
+            const int y = static_cast<int>(80 + text.y * 2);
+            return QRect(x - halfWidth, y - halfHeight, 2 * halfWidth, 2 * halfHeight);
+        }
+        ADD_FAILURE() << "no visible text named " << name;
+        return QRect();
+    }
+
+    std::ostringstream out;
+    driver::Driver driver;
+    headless::RecordingLog log;
+    TreePainter painter_{PACELINK_TEST_RESOURCES, log};
+};
+
+TEST_F(ScreenTest, TheLoadingScreen) {
+    run("advance 900\n");
+    ASSERT_EQ(driver.app().scenes.currentName(), "loading");
+    // The picture fills the width and hangs from the top, so it reaches into the bottom band.
+    expectAWholeScreen(paint(), "loading", Bands::Drawn);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+TEST_F(ScreenTest, TheMenu) {
+    run("advance 4200\n");
+    ASSERT_EQ(driver.app().scenes.currentName(), "menu");
+    const QImage image = paint();
+    expectAWholeScreen(image, "menu", Bands::Black);
+    // The caption under the carousel is white text.
+    EXPECT_GT(countIn(image, around("caption", 120, 24), [](QRgb p) { return qGray(p) > 200; }), 100);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+class WorkoutScreenTest : public ScreenTest {
+protected:
+    WorkoutScreenTest() : ScreenTest({"--console", "sim:treadmill"}) {}
+};
+
+TEST_F(WorkoutScreenTest, AQuickStartRunning) {
+    if (!driver.app().hasScene("quick")) GTEST_SKIP() << "this build has no quick start";
+    run("advance 3400\nconnect\nadvance 3500\ntap quick\nadvance 1500\ntap startBtn\nadvance 6000\n");
+    ASSERT_EQ(driver.app().scenes.currentName(), "quick");
+    const QImage image = paint();
+    expectAWholeScreen(image, "quick", Bands::Black);
+    // The clock is in LED green (85, 241, 6), in the LED font.
+    EXPECT_GT(countIn(image, around("time", 150, 30), [](QRgb p) { return near(p, QColor(85, 241, 6), 40); }),
+              200);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+}  // namespace
+}  // namespace pacelink::desktop

@@ -1,0 +1,203 @@
+// The console over TCP on loopback: the TCP bridge of the app against the simulated
+// console's server, in this process and as the pacelink-sim program.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/adapters/QtScheduler.h"
+#include "desktop/tcp/SimServer.h"
+#include "desktop/tcp/TcpBridge.h"
+#include "engine/headless/RecordingLog.h"
+#include "support/EventLoop.h"
+
+namespace pacelink::desktop {
+namespace {
+
+using testing::drainEvents;
+using testing::spinUntil;
+
+constexpr const char* kUserFrame = "40009A4620";       // weight 70 kg
+constexpr const char* kRunningControl = "2001080029";  // running, 0.8 km/h, incline 0
+
+// What the app hears from a TCP bridge.
+struct Heard {
+    std::vector<std::string> frames;
+    std::vector<std::string> events;
+
+    void listenTo(TcpBridge& bridge) {
+        bridge.setReadStringRef([this](const std::string& hex) { frames.push_back(hex); });
+        bridge.setIsConnectingRef([this] { events.push_back("connecting"); });
+        bridge.setIsDisConnectingRef([this] { events.push_back("disconnecting"); });
+    }
+};
+
+class TcpConsoleTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TcpBridge> bridgeTo(quint16 port) {
+        auto bridge = std::make_unique<TcpBridge>(guard, log, "127.0.0.1", port);
+        heard.listenTo(*bridge);
+        return bridge;
+    }
+
+    // Speaks a frame and waits for the next answer.
+    std::string exchange(TcpBridge& bridge, const std::string& frame) {
+        const std::size_t before = heard.frames.size();
+        bridge.speakString(frame);
+        if (!spinUntil([&] { return heard.frames.size() > before; })) return "no answer";
+        return heard.frames[before];
+    }
+
+    headless::RecordingLog log;
+    ports::ErrorGuard guard{log};
+    QtScheduler scheduler{guard};
+    Heard heard;
+};
+
+TEST_F(TcpConsoleTest, TheBridgeTalksToTheSimulatedConsoleServer) {
+    SimServer server(scheduler, log, sim::defaultConfig(sim::Kind::Treadmill, sim::Units::Metric));
+    ASSERT_TRUE(server.listen(0));
+    auto bridge = bridgeTo(server.port());
+
+    std::vector<DeviceEntry> entries;
+    bridge->startListing([&](const std::vector<DeviceEntry>& listed) { entries = listed; });
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, bridge->address());
+
+    bridge->connectEntry(bridge->address());
+    ASSERT_TRUE(spinUntil([&] { return !heard.events.empty(); }));
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"connecting"}));
+
+    const std::string status = exchange(*bridge, kUserFrame);
+    EXPECT_EQ(status.substr(0, 6), "400464") << status;
+    const std::string data = exchange(*bridge, kRunningControl);
+    EXPECT_EQ(data.substr(0, 2), "20") << data;
+    EXPECT_EQ(data.size(), 24u);
+
+    bridge->disconnectDevice();
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"connecting", "disconnecting"}))
+        << "disconnecting is said before disconnectDevice returns";
+    ASSERT_TRUE(spinUntil([&] { return !server.hasClient(); }));
+    drainEvents();
+    EXPECT_EQ(heard.events.size(), 2u) << "the closed socket says nothing more";
+}
+
+TEST_F(TcpConsoleTest, TheServerGoingAwayIsADisconnect) {
+    auto server =
+        std::make_unique<SimServer>(scheduler, log, sim::defaultConfig(sim::Kind::Bike, sim::Units::Metric));
+    ASSERT_TRUE(server->listen(0));
+    auto bridge = bridgeTo(server->port());
+    bridge->connectEntry(bridge->address());
+    ASSERT_TRUE(spinUntil([&] { return server->hasClient() && bridge->isConnected(); }));
+    server.reset();
+    ASSERT_TRUE(spinUntil([&] { return heard.events.size() == 2; }));
+    EXPECT_EQ(heard.events.back(), "disconnecting");
+    EXPECT_FALSE(bridge->isConnected());
+}
+
+TEST_F(TcpConsoleTest, NobodyListeningIsLoggedAndNeverConnects) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    auto bridge = bridgeTo(port);
+    bridge->connectEntry(bridge->address());
+    ASSERT_TRUE(spinUntil([&] { return log.contains("cannot connect"); }));
+    drainEvents();
+    EXPECT_TRUE(heard.events.empty());
+    bridge->speakString(kUserFrame);  // goes nowhere, harmlessly
+}
+
+TEST_F(TcpConsoleTest, LinesThatAreNotFramesAreDroppedAndTheRestStillArrives) {
+    QTcpServer raw;
+    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&] {
+        QTcpSocket* peer = raw.nextPendingConnection();
+        peer->write("zz not hex\n");
+        peer->write(QByteArray(5000, 'A'));
+        peer->write("\n400464A0080F00005F\r\n20");
+        peer->write("C008000000000000000000\n");
+    });
+    auto bridge = bridgeTo(raw.serverPort());
+    bridge->connectEntry(bridge->address());
+    ASSERT_TRUE(spinUntil([&] { return heard.frames.size() == 2; }));
+    EXPECT_EQ(heard.frames, (std::vector<std::string>{"400464A0080F00005F", "20C008000000000000000000"}));
+    EXPECT_TRUE(log.contains("not a hex frame"));
+    EXPECT_TRUE(log.contains("overlong line"));
+}
+
+TEST_F(TcpConsoleTest, ANewConnectionToTheServerReplacesTheOldOne) {
+    SimServer server(scheduler, log, sim::defaultConfig(sim::Kind::Treadmill, sim::Units::Metric));
+    ASSERT_TRUE(server.listen(0));
+    auto first = bridgeTo(server.port());
+    first->connectEntry(first->address());
+    ASSERT_TRUE(spinUntil([&] { return first->isConnected(); }));
+    Heard secondHeard;
+    TcpBridge second(guard, log, "127.0.0.1", server.port());
+    secondHeard.listenTo(second);
+    second.connectEntry(second.address());
+    ASSERT_TRUE(spinUntil([&] { return !first->isConnected() && second.isConnected(); }));
+    second.speakString(kUserFrame);
+    ASSERT_TRUE(spinUntil([&] { return !secondHeard.frames.empty(); }));
+    EXPECT_EQ(secondHeard.frames[0].substr(0, 2), "40");
+}
+
+// The standalone program, as a user would start it.
+class SimProgramTest : public TcpConsoleTest {
+protected:
+    ~SimProgramTest() override {
+        if (program.state() == QProcess::NotRunning) return;
+        program.kill();
+        program.waitForFinished();
+    }
+
+    // Starts pacelink-sim on a free port and returns the port it prints, or 0.
+    quint16 start(const QStringList& arguments) {
+        program.start(PACELINK_SIM_EXE, arguments);
+        if (!program.waitForStarted()) return 0;
+        if (!spinUntil([&] { return program.canReadLine(); })) return 0;
+        const QString first = QString::fromUtf8(program.readLine());
+        const auto match = QRegularExpression("tcp://127\\.0\\.0\\.1:(\\d+)").match(first);
+        EXPECT_TRUE(match.hasMatch()) << first.toStdString();
+        return match.hasMatch() ? static_cast<quint16>(match.captured(1).toUInt()) : 0;
+    }
+
+    QProcess program;
+};
+
+TEST_F(SimProgramTest, ServesTheKindAskedForAndTakesKeysOnItsInput) {
+    const quint16 port = start({"--port", "0", "--kind", "rower", "--units", "imperial"});
+    ASSERT_NE(port, 0);
+    auto bridge = bridgeTo(port);
+    bridge->connectEntry(bridge->address());
+    ASSERT_TRUE(spinUntil([&] { return bridge->isConnected(); }));
+    const std::string status = exchange(*bridge, kUserFrame);
+    // Imperial units (byte 2 is not the metric 04) and the rower's code 52.
+    EXPECT_EQ(status.substr(0, 2), "40") << status;
+    EXPECT_NE(status.substr(2, 2), "04") << status;
+    EXPECT_EQ(status.substr(4, 2), "52") << status;
+    EXPECT_EQ(exchange(*bridge, kRunningControl).substr(0, 2), "20");
+
+    program.write("key mode\n");
+    ASSERT_TRUE(spinUntil([&] { return program.canReadLine(); }));
+    EXPECT_EQ(program.readLine().trimmed().toStdString(), "ok");
+    program.write("key warp\n");
+    ASSERT_TRUE(spinUntil([&] { return program.canReadLine(); }));
+    EXPECT_NE(program.readLine().trimmed().toStdString(), "ok");
+}
+
+TEST_F(SimProgramTest, RefusesAnUnknownKind) {
+    program.start(PACELINK_SIM_EXE, {"--kind", "hovercraft"});
+    ASSERT_TRUE(program.waitForFinished());
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_TRUE(program.readAllStandardError().contains("hovercraft"));
+}
+
+}  // namespace
+}  // namespace pacelink::desktop
