@@ -45,7 +45,12 @@ void QtScheduler::arm() {
         timer_.stop();
         return;
     }
-    const std::int64_t wait = std::max<std::int64_t>(queue_.begin()->first - nowMs(), 0);
+    // Re-arming costs a round through the event dispatcher; the app sets timers far more
+    // often than it changes the earliest one.
+    const std::int64_t earliest = queue_.begin()->first;
+    if (timer_.isActive() && armedFor_ == earliest) return;
+    armedFor_ = earliest;
+    const std::int64_t wait = std::max<std::int64_t>(earliest - nowMs(), 0);
     // Re-arming while a callback runs is fine: the timer is single-shot and restarts.
     timer_.start(static_cast<int>(std::min<std::int64_t>(wait, 24 * 3600 * 1000)));
 }

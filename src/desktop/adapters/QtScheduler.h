@@ -42,6 +42,7 @@ private:
     QElapsedTimer clock_;
     QTimer timer_;
     TimerId nextId_ = 1;
+    std::int64_t armedFor_ = 0;  // the deadline the timer was last started for
     // Keyed by deadline, then id, so the first entry is the next to run.
     std::set<std::pair<std::int64_t, TimerId>> queue_;
     std::unordered_map<TimerId, std::pair<std::int64_t, std::function<void()>>> callbacks_;

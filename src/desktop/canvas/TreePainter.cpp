@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QStringList>
+#include <QTextOption>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -39,6 +41,17 @@ QImage greyscale(const QImage& source) {
         }
     }
     return out;
+}
+
+bool isOpaque(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) != 255) return false;
+        }
+    }
+    return true;
 }
 
 int horizontalFlags(display::TextAlign align) {
@@ -179,6 +192,9 @@ void TreePainter::blit(const std::string& path, display::FillEffect effect, cons
         if (piece.isNull()) return;
         QImage sized = piece.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (mirrorX || mirrorY) sized = sized.mirrored(mirrorX, mirrorY);
+        // A picture without transparency is kept in a format without it: drawing it is then a
+        // copy, not a blend.
+        if (sized.hasAlphaChannel() && isOpaque(sized)) sized = sized.convertToFormat(QImage::Format_RGB32);
         QPixmap pixmap = QPixmap::fromImage(std::move(sized));
         pixmap.setDevicePixelRatio(pixelRatio_);
         const std::int64_t bytes = static_cast<std::int64_t>(width) * height * 4;
@@ -244,25 +260,34 @@ QString TreePainter::fontFamily(const std::string& font) {
 
 const TreePainter::TextBlock& TreePainter::textBlock(const display::Text& text, int pixelSize, double wrap) {
     std::string key = text.font;
-    key += '|' + std::to_string(pixelSize) + '|' + std::to_string(std::lround(wrap * 8)) + '|' + text.text;
+    key += '|' + std::to_string(pixelSize) + '|' + std::to_string(std::lround(wrap * 8)) + '|' +
+           std::to_string(static_cast<int>(text.align)) + '|' + text.text;
     if (auto found = texts_.find(key); found != texts_.end()) return found->second;
     if (texts_.size() >= kTextBudget) texts_.clear();
     TextBlock block;
-    block.text = QString::fromStdString(text.text);
+    const QString content = QString::fromStdString(text.text);
     const QString family = fontFamily(text.font);
     if (!family.isEmpty()) block.font.setFamily(family);
     block.font.setPixelSize(pixelSize);
     const QFontMetricsF metrics(block.font);
     if (wrap > 0) {
-        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrap, 1e6), Qt::TextWordWrap, block.text);
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrap, 1e6), Qt::TextWordWrap, content);
         block.width = wrap;
         block.height = bounds.height();
     } else {
-        const QStringList lines = block.text.split('\n');
+        const QStringList lines = content.split('\n');
         for (const QString& line : lines)
             block.width = std::max(block.width, metrics.horizontalAdvance(line));
         block.height = metrics.height() * static_cast<double>(lines.size());
     }
+    // Laid out once: a text that stays the same is only drawn from then on.
+    QTextOption option(static_cast<Qt::Alignment>(horizontalFlags(text.align)));
+    option.setWrapMode(wrap > 0 ? QTextOption::WordWrap : QTextOption::NoWrap);
+    block.layout.setText(content);
+    block.layout.setTextFormat(Qt::PlainText);
+    block.layout.setTextOption(option);
+    block.layout.setTextWidth(block.width);
+    block.layout.prepare(QTransform(), block.font);
     return texts_.emplace(std::move(key), std::move(block)).first->second;
 }
 
@@ -279,8 +304,7 @@ void TreePainter::paintText(const display::Text& text, const Map& map, double op
     p.setOpacity(opacity);
     p.setFont(block.font);
     p.setPen(toColor(text.color));
-    const int flags = horizontalFlags(text.align) | Qt::AlignTop | (wrap > 0 ? Qt::TextWordWrap : 0);
-    p.drawText(box, flags, block.text);
+    p.drawStaticText(box.topLeft(), block.layout);
 }
 
 }  // namespace pacelink::desktop

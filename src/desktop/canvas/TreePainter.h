@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -61,8 +62,8 @@ private:
     };
 
     struct TextBlock {
-        QString text;
         QFont font;
+        QStaticText layout;
         double width = 0;
         double height = 0;
     };

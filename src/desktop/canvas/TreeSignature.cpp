@@ -1,6 +1,7 @@
 #include "desktop/canvas/TreeSignature.h"
 
 #include <bit>
+#include <functional>
 #include <string>
 
 #include "engine/display/Shapes.h"
@@ -10,23 +11,17 @@ namespace pacelink::desktop {
 
 namespace {
 
-// FNV-1a over 64-bit words: cheap, and any change of one field changes the result.
+// One multiply a word, with the high bits folded back in: cheap enough to run over the
+// whole tree each time the event loop goes idle. Each step is a bijection of the state, so
+// a change of any one number always changes the result (a text, up to its hash).
 class Hasher {
 public:
     void add(std::uint64_t word) {
-        for (int i = 0; i < 8; ++i) {
-            value_ ^= (word >> (i * 8)) & 0xFF;
-            value_ *= 0x100000001B3ULL;
-        }
+        value_ = (value_ ^ word) * 0x9E3779B97F4A7C15ULL;
+        value_ ^= value_ >> 29;
     }
     void add(double number) { add(std::bit_cast<std::uint64_t>(number)); }
-    void add(const std::string& text) {
-        add(static_cast<std::uint64_t>(text.size()));
-        for (const char c : text) {
-            value_ ^= static_cast<unsigned char>(c);
-            value_ *= 0x100000001B3ULL;
-        }
-    }
+    void add(const std::string& text) { add(static_cast<std::uint64_t>(std::hash<std::string>{}(text))); }
     void add(const display::Color& color) {
         add(color.r);
         add(color.g);

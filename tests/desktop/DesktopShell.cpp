@@ -1,0 +1,83 @@
+// The desktop app put together, in this process and offscreen: the menu's connect button
+// opens the native device list, and a pick there connects the simulated machine, which
+// then identifies itself to the app.
+
+#include "desktop/shell/DesktopShell.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include "desktop/bridges/CompositeBridge.h"
+#include "desktop/bridges/SimBridge.h"
+#include "desktop/canvas/Canvas.h"
+#include "desktop/devices/DeviceListDialog.h"
+#include "support/EventLoop.h"
+
+namespace pacelink::desktop {
+namespace {
+
+using testing::spinUntil;
+
+class DesktopShellTest : public ::testing::Test {
+protected:
+    static ShellOptions options(const QTemporaryDir& home) {
+        ShellOptions made;
+        made.resourceDir = PACELINK_TEST_RESOURCES;
+        made.documentsDir = home.filePath("documents").toStdString();
+        made.temporaryDir = home.filePath("tmp").toStdString();
+        return made;
+    }
+
+    DesktopShellTest() : shell(options(home)) {}
+
+    // Taps the named object of the current screen, as a finger would.
+    void tap(const std::string& name) {
+        display::Object* object = shell.app().stage.findByName(name);
+        ASSERT_NE(object, nullptr) << name;
+        const display::Bounds box = object->contentBounds();
+        shell.app().stage.touch(display::TouchPhase::Began, (box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2);
+        shell.app().stage.touch(display::TouchPhase::Ended, (box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2);
+    }
+
+    // Presses OK on the alert that asks for the wearable first, when the settings ask it.
+    void answerAnyAlert() {
+        for (QMessageBox* box : shell.canvas().findChildren<QMessageBox*>()) {
+            if (box->isVisible() && !box->buttons().isEmpty()) box->buttons().front()->click();
+        }
+    }
+
+    QTemporaryDir home;
+    DesktopShell shell;
+};
+
+TEST_F(DesktopShellTest, TheConnectButtonOpensTheListAndAPickConnectsTheMachine) {
+    std::string shown;
+    shell.app().scenes.onShown = [&](const std::string& name) { shown = name; };
+    shell.start();
+    ASSERT_TRUE(spinUntil([&] { return shown == "menu"; }));
+    tap("mbtnConnect");
+    ASSERT_TRUE(spinUntil([&] {
+        answerAnyAlert();
+        return shell.deviceList().dialog() != nullptr;
+    }));
+    ASSERT_TRUE(shell.deviceList().pick("0/bike"));
+    ASSERT_TRUE(spinUntil([&] { return shell.app().state.device == "DEV_Bike"; }))
+        << "the bike's status frame reached the app";
+    EXPECT_TRUE(shell.app().state.isConnected);
+    EXPECT_EQ(shell.bridge().holder(DeviceRole::Console), &shell.simulated());
+    EXPECT_NE(shell.simulated().console(), nullptr);
+}
+
+TEST_F(DesktopShellTest, TheWindowIsTheScreenThatPicksTheContentArea) {
+    // 1140 by 640 is wider than 1.72 to 1, which gives the 570 by 320 content area, at
+    // scale 2 with no bands.
+    EXPECT_DOUBLE_EQ(shell.app().stage.contentWidth(), 570);
+    EXPECT_DOUBLE_EQ(shell.app().stage.contentHeight(), 320);
+    EXPECT_DOUBLE_EQ(shell.canvas().letterbox().scale, 2);
+}
+
+}  // namespace
+}  // namespace pacelink::desktop
