@@ -36,7 +36,8 @@ class FakeBluezTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
+        const QString send = QStandardPaths::findExecutable("dbus-send");
+        if (daemon.isEmpty() || send.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
         QProcess probe;
         probe.start(kPython, {"-c", "import dbusmock, gi"});
         if (!probe.waitForFinished() || probe.exitCode() != 0)
@@ -54,12 +55,11 @@ protected:
         mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mock.start(kPython, {"-m", "dbusmock", "--system", "--template", PACELINK_FAKE_BLUEZ, "-l", logFile});
         ASSERT_TRUE(mock.waitForStarted());
-        // The mock logs nothing until it is called; it is up once it answers on the bus.
+        // The mock is ready once it answers on the bus.
         ASSERT_TRUE(spinUntil([&] {
             QProcess ask;
-            ask.start("dbus-send",
-                      {"--bus=" + QString::fromUtf8(address), "--print-reply", "--dest=org.bluez", "/",
-                       "org.freedesktop.DBus.ObjectManager.GetManagedObjects"});
+            ask.start(send, {"--bus=" + QString::fromUtf8(address), "--print-reply", "--dest=org.bluez", "/",
+                             "org.freedesktop.DBus.ObjectManager.GetManagedObjects"});
             return ask.waitForFinished() && ask.exitCode() == 0;
         }));
     }
