@@ -38,8 +38,10 @@ protected:
         display::Object* object = shell.app().stage.findByName(name);
         ASSERT_NE(object, nullptr) << name;
         const display::Bounds box = object->contentBounds();
-        shell.app().stage.touch(display::TouchPhase::Began, (box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2);
-        shell.app().stage.touch(display::TouchPhase::Ended, (box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2);
+        shell.app().stage.touch(display::TouchPhase::Began, (box.xMin + box.xMax) / 2,
+                                (box.yMin + box.yMax) / 2);
+        shell.app().stage.touch(display::TouchPhase::Ended, (box.xMin + box.xMax) / 2,
+                                (box.yMin + box.yMax) / 2);
     }
 
     // Presses OK on the alert that asks for the wearable first, when the settings ask it.
