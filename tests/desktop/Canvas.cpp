@@ -227,9 +227,9 @@ TEST_F(PaintTest, ASpriteShowsItsCurrentFrameCutFromTheSheet) {
     for (int i = 0; i < 6; ++i) draw.fillRect((i % 3) * 10, (i / 3) * 10, 10, 10, colours[i]);
     draw.end();
     writeImage("sheet.png", sheet);
-    display::SpriteSheet spec{"sheet.png", 10, 10, 6, 30, 20};
+    display::SpriteSheet layout{"sheet.png", 10, 10, 6, 30, 20};
     auto sprite = std::make_shared<display::Sprite>(
-        scheduler, spec, std::vector<display::SpriteSequence>{{"all", 1, 6, 600, 0}});
+        scheduler, layout, std::vector<display::SpriteSequence>{{"all", 1, 6, 600, 0}});
     stage.sceneLayer().insert(sprite);
     sprite->x = 50;
     sprite->y = 25;
@@ -357,12 +357,12 @@ TEST_F(CanvasTest, ItRepaintsWhenTheTreeChangesAndOnlyThen) {
 }
 
 TEST_F(CanvasTest, TextFieldsAreLaidOverTheirContentRectangle) {
-    ports::TextFieldSpec spec;
-    spec.x = 50;
-    spec.y = 25;
-    spec.width = 40;
-    spec.height = 10;
-    EXPECT_EQ(canvas.placeField(spec), QRect(90, 85, 120, 30));
+    ports::TextFieldSpec fieldOptions;
+    fieldOptions.x = 50;
+    fieldOptions.y = 25;
+    fieldOptions.width = 40;
+    fieldOptions.height = 10;
+    EXPECT_EQ(canvas.placeField(fieldOptions), QRect(90, 85, 120, 30));
 }
 
 // Whole screens of the app, through the headless driver, painted at 1140 by 800: the

@@ -18,10 +18,10 @@ using Phase = ports::TextFieldPhase;
 using Event = std::pair<Phase, std::string>;
 
 // A content area drawn at twice its size, like a window that letterboxes it.
-QRect atDoubleSize(const ports::TextFieldSpec& spec) {
-    return QRect(static_cast<int>((spec.x - spec.width / 2) * 2),
-                 static_cast<int>((spec.y - spec.height / 2) * 2), static_cast<int>(spec.width * 2),
-                 static_cast<int>(spec.height * 2));
+QRect atDoubleSize(const ports::TextFieldSpec& fieldOptions) {
+    return QRect(static_cast<int>((fieldOptions.x - fieldOptions.width / 2) * 2),
+                 static_cast<int>((fieldOptions.y - fieldOptions.height / 2) * 2), static_cast<int>(fieldOptions.width * 2),
+                 static_cast<int>(fieldOptions.height * 2));
 }
 
 class QtTextFieldsTest : public ::testing::Test {
@@ -34,7 +34,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
     }
 
-    ports::TextFieldSpec spec(const std::string& name,
+    ports::TextFieldSpec fieldOptions(const std::string& name,
                               ports::TextFieldKind kind = ports::TextFieldKind::Plain) {
         ports::TextFieldSpec s;
         s.name = name;
@@ -62,8 +62,8 @@ protected:
 };
 
 TEST_F(QtTextFieldsTest, SitsWhereTheMappingPutsItWithAScaledFont) {
-    auto plain = fields.create(spec("name"), nullptr);
-    auto secret = fields.create(spec("password", ports::TextFieldKind::Secure), nullptr);
+    auto plain = fields.create(fieldOptions("name"), nullptr);
+    auto secret = fields.create(fieldOptions("password", ports::TextFieldKind::Secure), nullptr);
     QLineEdit* editor = editorOf(plain);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->geometry(), QRect(240, 170, 320, 60));
@@ -75,7 +75,7 @@ TEST_F(QtTextFieldsTest, SitsWhereTheMappingPutsItWithAScaledFont) {
 
 TEST_F(QtTextFieldsTest, TypingRaisesBeganEditingSubmittedAndEnded) {
     std::vector<Event> events;
-    auto field = fields.create(spec("name"), recordInto(events));
+    auto field = fields.create(fieldOptions("name"), recordInto(events));
     field->setText("A");  // the app's own text is no edit
     QLineEdit* editor = editorOf(field);
     editor->setFocus();
@@ -95,7 +95,7 @@ TEST_F(QtTextFieldsTest, TypingRaisesBeganEditingSubmittedAndEnded) {
 TEST_F(QtTextFieldsTest, AFieldRemovedFromItsOwnListenerFallsSilent) {
     std::vector<Event> events;
     std::shared_ptr<ports::TextField> field;
-    field = fields.create(spec("name"), [&](Phase phase, const std::string& text) {
+    field = fields.create(fieldOptions("name"), [&](Phase phase, const std::string& text) {
         events.emplace_back(phase, text);
         if (phase == Phase::Submitted) field->remove();
     });
@@ -113,7 +113,7 @@ TEST_F(QtTextFieldsTest, AFieldRemovedFromItsOwnListenerFallsSilent) {
 }
 
 TEST_F(QtTextFieldsTest, DroppingTheFieldRemovesItsOverlay) {
-    auto field = fields.create(spec("name"), nullptr);
+    auto field = fields.create(fieldOptions("name"), nullptr);
     ASSERT_EQ(host.findChildren<QLineEdit*>().size(), 1);
     field.reset();
     testing::drainEvents();
@@ -127,7 +127,7 @@ TEST_F(QtTextFieldsTest, FollowsTheHostWhenItIsResized) {
         return QRect(static_cast<int>(s.x * scale), static_cast<int>(s.y * scale),
                      static_cast<int>(s.width * scale), static_cast<int>(s.height * scale));
     });
-    auto field = following.create(spec("name"), nullptr);
+    auto field = following.create(fieldOptions("name"), nullptr);
     QLineEdit* editor = editorOf(field);
     EXPECT_EQ(editor->width(), 320);
     host.resize(1200, 900);

@@ -97,17 +97,17 @@ void Menu::create(display::Group& view) {
     });
     heartGroup_ = heart;
 
-    widgets::ButtonOptions spec;
-    spec.name = kConnectButton;
-    spec.label = app_.str("connecttodevice");
-    spec.theme = "theme_3";
-    spec.width = 150;
-    spec.height = 34;
-    spec.x = width - spec.width / 2 - 4;
-    spec.y = 26;
-    spec.shadow = widgets::Shadow::Drop;
-    spec.onRelease = [this] { onConnectReleased(); };
-    app_.toolkit().newButton(view, spec);
+    widgets::ButtonOptions options;
+    options.name = kConnectButton;
+    options.label = app_.str("connecttodevice");
+    options.theme = "theme_3";
+    options.width = 150;
+    options.height = 34;
+    options.x = width - options.width / 2 - 4;
+    options.y = 26;
+    options.shadow = widgets::Shadow::Drop;
+    options.onRelease = [this] { onConnectReleased(); };
+    app_.toolkit().newButton(view, options);
 }
 
 void Menu::buildIcons(display::Group& view) {

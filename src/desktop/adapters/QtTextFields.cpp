@@ -16,10 +16,10 @@ QtTextFields::~QtTextFields() {
     if (host_) host_->removeEventFilter(this);
 }
 
-std::shared_ptr<ports::TextField> QtTextFields::create(const ports::TextFieldSpec& spec,
+std::shared_ptr<ports::TextField> QtTextFields::create(const ports::TextFieldSpec& fieldOptions,
                                                        ports::TextField::Listener listener) {
     std::erase_if(fields_, [](const std::weak_ptr<QtTextField>& field) { return field.expired(); });
-    auto field = std::make_shared<QtTextField>(guard_, host_, spec, std::move(listener));
+    auto field = std::make_shared<QtTextField>(guard_, host_, fieldOptions, std::move(listener));
     field->place(placement_);
     fields_.push_back(field);
     return field;
@@ -42,9 +42,9 @@ bool QtTextFields::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-QtTextField::QtTextField(ports::ErrorGuard& guard, QWidget* host, ports::TextFieldSpec spec,
+QtTextField::QtTextField(ports::ErrorGuard& guard, QWidget* host, ports::TextFieldSpec fieldOptions,
                          Listener listener)
-    : guard_(guard), spec_(std::move(spec)), listener_(std::move(listener)) {
+    : guard_(guard), spec_(std::move(fieldOptions)), listener_(std::move(listener)) {
     editor_ = new QLineEdit(host);
     editor_->setObjectName(QString::fromStdString(spec_.name));
     editor_->setText(QString::fromStdString(spec_.text));

@@ -33,7 +33,7 @@ public:
     QtTextFields(ports::ErrorGuard& guard, QWidget* host, Placement placement);
     ~QtTextFields() override;
 
-    std::shared_ptr<ports::TextField> create(const ports::TextFieldSpec& spec,
+    std::shared_ptr<ports::TextField> create(const ports::TextFieldSpec& fieldOptions,
                                              ports::TextField::Listener listener) override;
     void clearFocus() override;
 
@@ -52,7 +52,7 @@ private:
 
 class QtTextField : public QObject, public ports::TextField {
 public:
-    QtTextField(ports::ErrorGuard& guard, QWidget* host, ports::TextFieldSpec spec, Listener listener);
+    QtTextField(ports::ErrorGuard& guard, QWidget* host, ports::TextFieldSpec fieldOptions, Listener listener);
     ~QtTextField() override;
 
     std::string text() const override;

@@ -50,12 +50,12 @@ Letterbox Canvas::letterbox() const {
     return Letterbox::fit(stage_->contentWidth(), stage_->contentHeight(), width(), height());
 }
 
-QRect Canvas::placeField(const ports::TextFieldSpec& spec) const {
+QRect Canvas::placeField(const ports::TextFieldSpec& fieldOptions) const {
     const Letterbox box = letterbox();
-    const display::Point topLeft = box.toWindow({spec.x - spec.width / 2, spec.y - spec.height / 2});
+    const display::Point topLeft = box.toWindow({fieldOptions.x - fieldOptions.width / 2, fieldOptions.y - fieldOptions.height / 2});
     return QRect(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(topLeft.y)),
-                 static_cast<int>(std::lround(spec.width * box.scale)),
-                 static_cast<int>(std::lround(spec.height * box.scale)));
+                 static_cast<int>(std::lround(fieldOptions.width * box.scale)),
+                 static_cast<int>(std::lround(fieldOptions.height * box.scale)));
 }
 
 void Canvas::refreshIfChanged() {

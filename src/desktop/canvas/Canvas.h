@@ -41,7 +41,7 @@ public:
 
     Letterbox letterbox() const;
     // A text field's rectangle (content coordinates, centred) in widget pixels.
-    QRect placeField(const ports::TextFieldSpec& spec) const;
+    QRect placeField(const ports::TextFieldSpec& fieldOptions) const;
     // Asks for a paint when the tree has changed since the last one.
     void refreshIfChanged();
     // Paints the current tree into a picture of the widget's size, as the screen shows it.

@@ -112,7 +112,7 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
     alerts_ = std::make_unique<ObservedAlerts>(*this, *guard_, canvas_.get());
     textFields_ = std::make_unique<QtTextFields>(
         *guard_, canvas_.get(),
-        [this](const ports::TextFieldSpec& spec) { return canvas_->placeField(spec); });
+        [this](const ports::TextFieldSpec& fieldOptions) { return canvas_->placeField(fieldOptions); });
 #ifdef PACELINK_HAVE_WEB
     webView_ = std::make_unique<QtWebView>(*guard_, *log_, canvas_.get());
 #else

@@ -2,10 +2,10 @@
 
 namespace pacelink::headless {
 
-std::shared_ptr<ports::TextField> RecordedTextFields::create(const ports::TextFieldSpec& spec,
+std::shared_ptr<ports::TextField> RecordedTextFields::create(const ports::TextFieldSpec& fieldOptions,
                                                              ports::TextField::Listener listener) {
-    auto field = std::make_shared<RecordedTextField>(spec, std::move(listener));
-    fields_.emplace(spec.name, field);
+    auto field = std::make_shared<RecordedTextField>(fieldOptions, std::move(listener));
+    fields_.emplace(fieldOptions.name, field);
     return field;
 }
 

@@ -13,15 +13,15 @@ namespace pacelink::headless {
 
 class RecordedTextField : public ports::TextField {
 public:
-    RecordedTextField(ports::TextFieldSpec spec, Listener listener)
-        : spec(std::move(spec)), listener(std::move(listener)), text_(this->spec.text) {}
+    RecordedTextField(ports::TextFieldSpec fieldOptions, Listener listener)
+        : fieldOptions(std::move(fieldOptions)), listener(std::move(listener)), text_(this->fieldOptions.text) {}
 
     std::string text() const override { return text_; }
     void setText(const std::string& text) override { text_ = text; }
     void setVisible(bool visible) override { isVisible = visible; }
     void remove() override { isRemoved = true; }
 
-    ports::TextFieldSpec spec;
+    ports::TextFieldSpec fieldOptions;
     Listener listener;
     bool isVisible = true;
     bool isRemoved = false;
@@ -34,7 +34,7 @@ class RecordedTextFields : public ports::TextFields {
 public:
     explicit RecordedTextFields(ports::ErrorGuard& guard) : guard_(guard) {}
 
-    std::shared_ptr<ports::TextField> create(const ports::TextFieldSpec& spec,
+    std::shared_ptr<ports::TextField> create(const ports::TextFieldSpec& fieldOptions,
                                              ports::TextField::Listener listener) override;
     void clearFocus() override { ++focusClears; }
 

@@ -36,7 +36,7 @@ public:
 class TextFields {
 public:
     virtual ~TextFields() = default;
-    virtual std::shared_ptr<TextField> create(const TextFieldSpec& spec, TextField::Listener listener) = 0;
+    virtual std::shared_ptr<TextField> create(const TextFieldSpec& fieldOptions, TextField::Listener listener) = 0;
     // Takes the keyboard focus away from every field, which closes the on-screen keyboard.
     virtual void clearFocus() = 0;
 };
