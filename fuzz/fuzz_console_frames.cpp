@@ -14,10 +14,12 @@
 // timers of screens that are gone) carries over, so a finding that needs earlier inputs
 // replays with the corpus rather than alone.
 //
-// Besides crashes, the harness checks the link's contract with the reading hooks: a hook is
-// called only with a well-formed reading.
+// Besides crashes, the harness checks the link's contract: a malformed frame changes
+// nothing that can be seen from outside (no frame sent, no timer set), and a reading hook
+// is called only with a well-formed reading.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -211,7 +213,30 @@ struct MenuWorld : AppWorld {
     MenuWorld() { scheduler.advance(kToMenuMs); }
 };
 
-void feedLine(plugins::Bluetooth& link, const std::string& line, bool fixChecksums) {
+// Whole bytes of hex digits of either case, a status or data lead with the length it
+// announces, and a checksum that holds.
+bool isWellFormed(std::string frame) {
+    for (char& c : frame) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (frame.empty() || frame.size() % 2 != 0 || !allOf(frame, frame.size(), kHex)) return false;
+    const bool lengthFits = (frame.starts_with("40") && frame.size() == 18) ||
+                            (frame.starts_with("20") && frame.size() == 24);
+    return lengthFits && plugins::Bluetooth::checkSumLowByte(frame);
+}
+
+void feedFrame(AppWorld& world, plugins::Bluetooth& link, const std::string& frame) {
+    if (isWellFormed(frame)) {
+        link.readMessage(frame);
+        return;
+    }
+    const std::size_t sent = world.bridge.sent.size();
+    const std::size_t timers = world.scheduler.pendingCount();
+    link.readMessage(frame);
+    if (world.bridge.sent.size() != sent || world.scheduler.pendingCount() != timers) {
+        broken("the malformed frame \"" + frame + "\" was acted on");
+    }
+}
+
+void feedLine(AppWorld& world, plugins::Bluetooth& link, const std::string& line, bool fixChecksums) {
     if (line == "+") {
         link.connecting();
     } else if (line == "-") {
@@ -219,9 +244,9 @@ void feedLine(plugins::Bluetooth& link, const std::string& line, bool fixChecksu
     } else if (!line.empty() && line.front() == '~') {
         link.readHeartFromWear(line.substr(1));
     } else if (fixChecksums) {
-        link.readMessage(line + plugins::Bluetooth::getSumLowByte(line));
+        feedFrame(world, link, line + plugins::Bluetooth::getSumLowByte(line));
     } else {
-        link.readMessage(line);
+        feedFrame(world, link, line);
     }
 }
 
@@ -242,7 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (link == nullptr) std::abort();
     setUp(world, scene);
     for (const std::string& line : splitLines(asText(data + 1, size - 1))) {
-        feedLine(*link, line, (scene & kFixChecksumsBit) != 0);
+        feedLine(world, *link, line, (scene & kFixChecksumsBit) != 0);
         world.scheduler.advance(kBetweenLinesMs);
     }
     world.scheduler.advance(kFlushMs);
