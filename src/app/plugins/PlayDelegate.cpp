@@ -174,7 +174,7 @@ void PlayDelegate::createPauseOverlay(display::Group& group) {
         image->name = name;
         image->x = width * share;
         image->y = height / 2;
-        image->addTapListener([this, alive = std::weak_ptr<int>(alive_), action](const display::TapEvent&) {
+        image->addTapListener([alive = std::weak_ptr<int>(alive_), action](const display::TapEvent&) {
             if (!alive.expired()) action();
             return true;
         });

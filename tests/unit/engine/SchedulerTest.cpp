@@ -47,7 +47,7 @@ TEST_F(SchedulerTest, RunsInDeadlineOrderWithTiesInTheOrderSet) {
         VirtualScheduler fresh;
         std::vector<Ran> seen;
         for (const auto& [delay, label] : c.timers) {
-            fresh.after(delay, [&seen, &fresh, label] { seen.push_back({label, fresh.nowMs()}); });
+            fresh.after(delay, [&seen, &fresh, label = label] { seen.push_back({label, fresh.nowMs()}); });
         }
         fresh.advance(100);
         EXPECT_EQ(seen, c.expected);
