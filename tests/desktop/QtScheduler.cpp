@@ -82,6 +82,25 @@ TEST_F(QtSchedulerTest, NeverRunsATimerBeforeItsDeadline) {
     for (const auto& [due, at] : dueAndRun) EXPECT_GE(at, due);
 }
 
+TEST_F(QtSchedulerTest, ASlackTimerRunsInTheTurnOfAnEarlierWakeAfterItsDeadline) {
+    // The slack is far longer than the wait, so the slack timer can only have run this
+    // early by sharing the strict timer's wake, and it runs first, by its deadline.
+    scheduler.afterWithin(1, 600000, record("slack"));
+    scheduler.after(30, record("strict"));
+    ASSERT_TRUE(spinUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"slack", "strict"}));
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(QtSchedulerTest, ASlackTimerAloneRunsOnceItsSlackIsSpentAndCancelsLikeAnyOther) {
+    const auto cancelled = scheduler.afterWithin(0, 5, record("cancelled"));
+    scheduler.afterWithin(0, 20, record("alone"));
+    scheduler.cancel(cancelled);
+    ASSERT_TRUE(spinUntil([&] { return !ran.empty(); }));
+    EXPECT_EQ(ran, std::vector<std::string>{"alone"});
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
 TEST_F(QtSchedulerTest, AThrowingCallbackIsLoggedAndTheNextStillRuns) {
     scheduler.after(0, [] { throw std::runtime_error("tick failed"); });
     scheduler.after(0, record("next"));

@@ -56,10 +56,15 @@ PlayDelegate::PlayDelegate(app::App& app) : app_(app), sound_(app.ports.audio.lo
 PlayDelegate::~PlayDelegate() = default;
 
 ports::Scheduler::TimerId PlayDelegate::later(std::int64_t ms, Scope scope, std::function<void()> fn) {
+    return laterWithin(ms, 0, scope, std::move(fn));
+}
+
+ports::Scheduler::TimerId PlayDelegate::laterWithin(std::int64_t ms, std::int64_t slackMs, Scope scope,
+                                                    std::function<void()> fn) {
     const std::weak_ptr<int> module = alive_;
     const std::weak_ptr<int> workout = workout_;
     const bool ownedByWorkout = scope == Scope::Workout;
-    return app_.ports.scheduler.after(ms, [module, workout, ownedByWorkout, fn = std::move(fn)] {
+    return app_.ports.scheduler.afterWithin(ms, slackMs, [module, workout, ownedByWorkout, fn = std::move(fn)] {
         if (module.expired() || (ownedByWorkout && workout.expired())) return;
         fn();
     });
@@ -136,6 +141,7 @@ void PlayDelegate::resetWorkoutState(const std::string& programKey) {
     // A new workout: every timer of the one before now does nothing.
     workout_ = std::make_shared<int>(0);
     clock_.reset();
+    parkedMarkers_.clear();
     app_.ports.scheduler.cancel(hideSliderTimer_);
     app_.ports.scheduler.cancel(canChangeFromMapHighTimer_);
     hideSliderTimer_ = 0;
@@ -463,6 +469,7 @@ void PlayDelegate::playViewDestroy() {
     // The screen is gone, and with it its workout: the chart markers, the clock and the
     // trace stop at their next run.
     workout_.reset();
+    parkedMarkers_.clear();
 }
 
 }  // namespace pacelink::plugins

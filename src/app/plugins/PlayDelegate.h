@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/display/Group.h"
 #include "engine/display/Shapes.h"
@@ -128,6 +129,10 @@ public:
     static constexpr std::int64_t kOtherCheckerMs = 11000;
     static constexpr std::int64_t kMarkerFirstMoveMs = 100;
     static constexpr std::int64_t kMarkerStepMs = 10;
+    // How late a marker's step may come, so that the platform can wake once for several
+    // steps: about a display frame while the chart shows, far more while nobody sees it.
+    static constexpr std::int64_t kMarkerSlackShownMs = 30;
+    static constexpr std::int64_t kMarkerSlackHiddenMs = 250;
     // A workout of this many seconds or fewer leaves no history row.
     static constexpr int kShortestSavedSeconds = 10;
     // Heart rates up to this draw no chart marker; each beat above it lifts one by 0.81.
@@ -219,7 +224,17 @@ private:
     void createReadings(display::Group& group);
     void createHeartChart(display::Group& group);
     void addChartMarker(int heartrate);
-    void moveMarker(const std::weak_ptr<display::Image>& marker);
+    // A marker and the time of its next step.
+    struct ChartMarker {
+        std::weak_ptr<display::Image> image;
+        std::int64_t stepDueMs;
+    };
+    void scheduleMarker(const ChartMarker& marker);
+    void moveMarker(ChartMarker marker);
+    std::int64_t markerSlackMs() const;
+    bool isChartHalted() const;
+    void parkMarker(const std::weak_ptr<display::Image>& marker);
+    void watchParkedMarkers();
     double toAppUnits(double value) const;
 
     // Controls, in PlayControls.cpp.
@@ -252,6 +267,9 @@ private:
     // Runs `fn` after `ms` while this delegate lives, and for Scope::Workout only while the
     // workout that set it is the current one.
     ports::Scheduler::TimerId later(std::int64_t ms, Scope scope, std::function<void()> fn);
+    // The same with a slack the platform may add to share a wake (ports::Scheduler).
+    ports::Scheduler::TimerId laterWithin(std::int64_t ms, std::int64_t slackMs, Scope scope,
+                                          std::function<void()> fn);
     static void setLayer(const display::Handle<display::Group>& group, Layer layer);
     static bool isShown(const display::Handle<display::Group>& group);
 
@@ -267,6 +285,8 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::shared_ptr<int> workout_;
     std::shared_ptr<int> clock_;
+    // Chart markers standing still while the workout is paused, waiting on one timer.
+    std::vector<std::weak_ptr<display::Image>> parkedMarkers_;
 };
 
 }  // namespace pacelink::plugins

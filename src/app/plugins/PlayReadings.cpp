@@ -175,24 +175,68 @@ void PlayDelegate::addChartMarker(int heartrate) {
     marker->xScale = marker->yScale = kMarkerScale;
     marker->x = background->x + background->width;
     marker->y = background->y - kChartPointsPerBeat * (heartrate - kChartFloorBpm);
-    const std::weak_ptr<display::Image> weak = marker;
-    later(kMarkerFirstMoveMs, Scope::Workout, [this, weak] { moveMarker(weak); });
+    scheduleMarker(ChartMarker{marker, app_.ports.scheduler.nowMs() + kMarkerFirstMoveMs});
 }
 
-void PlayDelegate::moveMarker(const std::weak_ptr<display::Image>& weak) {
-    const auto marker = weak.lock();
+void PlayDelegate::scheduleMarker(const ChartMarker& marker) {
+    const std::int64_t wait = marker.stepDueMs - app_.ports.scheduler.nowMs();
+    laterWithin(wait, markerSlackMs(), Scope::Workout, [this, marker] { moveMarker(marker); });
+}
+
+std::int64_t PlayDelegate::markerSlackMs() const {
+    return isShown(ui_.heartChartGroup) ? kMarkerSlackShownMs : kMarkerSlackHiddenMs;
+}
+
+void PlayDelegate::moveMarker(ChartMarker marker) {
+    const auto image = marker.image.lock();
     // Once the workout has ended the line stands still where it is.
-    if (!marker || app_.state.isEnd) return;
+    if (!image || app_.state.isEnd) return;
     const auto background = ui_.heartBackground.lock();
     if (!background) return;
-    if (!app_.state.isPause && !isShown(ui_.pauseGroup)) {
-        marker->x -= 1;
-        if (marker->x < background->x + kMarkerEndMargin) {
-            marker->removeSelf();
-            return;
-        }
+    if (isChartHalted()) {
+        parkMarker(marker.image);
+        return;
     }
-    later(kMarkerStepMs, Scope::Workout, [this, weak] { moveMarker(weak); });
+    // A step that comes late, because the platform used the slack, takes the steps it
+    // missed as well, so the line scrolls at the same speed however the loop wakes.
+    const std::int64_t steps = 1 + (app_.ports.scheduler.nowMs() - marker.stepDueMs) / kMarkerStepMs;
+    marker.stepDueMs += steps * kMarkerStepMs;
+    image->x -= static_cast<double>(steps);
+    if (image->x < background->x + kMarkerEndMargin) {
+        image->removeSelf();
+        return;
+    }
+    scheduleMarker(marker);
+}
+
+bool PlayDelegate::isChartHalted() const {
+    return app_.state.isPause || isShown(ui_.pauseGroup);
+}
+
+void PlayDelegate::parkMarker(const std::weak_ptr<display::Image>& marker) {
+    // A paused workout still takes a marker for every frame, and the ready screen waits
+    // paused for as long as the user likes. Were each standing marker to keep its own
+    // timer, the timers would pile up with the length of the pause; one timer for all of
+    // them keeps the cost flat, and the line moves off together on the same step.
+    parkedMarkers_.push_back(marker);
+    if (parkedMarkers_.size() == 1) {
+        laterWithin(kMarkerStepMs, markerSlackMs(), Scope::Workout, [this] { watchParkedMarkers(); });
+    }
+}
+
+void PlayDelegate::watchParkedMarkers() {
+    if (app_.state.isEnd) {
+        parkedMarkers_.clear();
+        return;
+    }
+    if (isChartHalted()) {
+        laterWithin(kMarkerStepMs, markerSlackMs(), Scope::Workout, [this] { watchParkedMarkers(); });
+        return;
+    }
+    const std::vector<std::weak_ptr<display::Image>> parked = std::move(parkedMarkers_);
+    parkedMarkers_.clear();
+    const std::int64_t now = app_.ports.scheduler.nowMs();
+    for (const auto& marker : parked) moveMarker(ChartMarker{marker, now});
 }
 
 double PlayDelegate::toAppUnits(double value) const {

@@ -25,6 +25,11 @@ VirtualScheduler::TimerId VirtualScheduler::after(std::int64_t ms, std::function
     return idOf(slot, entry.generation);
 }
 
+VirtualScheduler::TimerId VirtualScheduler::afterWithin(std::int64_t ms, std::int64_t slackMs,
+                                                         std::function<void()> fn) {
+    return after(slackTimersLate_ ? ms + std::max<std::int64_t>(slackMs, 0) : ms, std::move(fn));
+}
+
 void VirtualScheduler::release(std::uint32_t slot) {
     Slot& entry = slots_[slot];
     entry.armed = false;

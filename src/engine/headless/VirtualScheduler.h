@@ -3,7 +3,9 @@
 // `advance(ms)` runs every callback that falls due inside the step in deadline order, ties
 // in the order they were set, including callbacks set during the step; `runUntilIdle()`
 // runs what is due now without moving time. Callbacks run through the error guard when
-// one is given.
+// one is given. Timers set with a slack run on their deadline too, unless the owner asks
+// for them to run as late as they allow, to see how code copes with a platform that
+// uses the slack.
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +22,9 @@ public:
 
     std::int64_t nowMs() const override { return now_; }
     TimerId after(std::int64_t ms, std::function<void()> fn) override;
+    TimerId afterWithin(std::int64_t ms, std::int64_t slackMs, std::function<void()> fn) override;
     void cancel(TimerId id) override;
+    void runSlackTimersLate(bool late) { slackTimersLate_ = late; }
 
     void advance(std::int64_t ms);
     void runUntilIdle();
@@ -56,6 +60,7 @@ private:
 
     ports::ErrorGuard* guard_;
     std::int64_t now_;
+    bool slackTimersLate_ = false;
     std::uint64_t sequence_ = 0;
     std::size_t pending_ = 0;
     // Pending timers live in two places: `sorted_`, latest first so that the earliest is at

@@ -156,6 +156,8 @@ protected:
     }
 
     void advance(std::int64_t ms) { scheduler_.advance(ms); }
+    std::size_t pendingTimers() const { return scheduler_.pendingCount(); }
+    headless::VirtualScheduler& scheduler() { return scheduler_; }
     void frame(const std::string& hex) { bridge_.raiseFrame(hex); }
 
     // A tap in the middle of the topmost shown object of that name; false when none shows.

@@ -134,6 +134,60 @@ TEST_F(Readings, MarkersScrollLeftWhileRunningStandStillWhilePausedAndLeaveAtThe
     EXPECT_FALSE(marker->isInTree());
 }
 
+TEST_F(Readings, AMarkerWhoseStepsComeLateMakesUpTheStepsItMissed) {
+    // A platform may run a marker's timer as late as its slack allows; whenever the marker
+    // then moves, it lands where stepping every 10 ms would have put it.
+    for (const bool chartShown : {false, true}) {
+        SCOPED_TRACE(chartShown ? "chart shown" : "chart hidden");
+        scheduler().runSlackTimersLate(true);
+        startWorkout();
+        advance(4000);
+        if (const auto chart = play().ui().heartChartGroup.lock()) chart->isVisible = chartShown;
+        state().deviceHeartrate = 90;
+        state().readHeartrate(90);
+        const auto marker = markers().at(0);
+        const double start = marker->x;
+        int moves = 0;
+        double last = start;
+        for (std::int64_t since = 1; since <= 1500 && marker->isInTree(); ++since) {
+            advance(1);
+            const double onTime = since < 100 ? start : start - static_cast<double>(1 + (since - 100) / 10);
+            EXPECT_GE(marker->x, onTime) << "ahead at " << since << " ms";
+            if (marker->x != last) {
+                ++moves;
+                EXPECT_DOUBLE_EQ(marker->x, onTime) << "at " << since << " ms";
+                last = marker->x;
+            }
+        }
+        EXPECT_GT(moves, 1);
+        scheduler().runSlackTimersLate(false);
+    }
+}
+
+TEST_F(Readings, MarkersTakenWhileReadyWaitOnOneTimerAndSetOffTogether) {
+    useQuickStartHooks();
+    build();
+    makeReady();
+    advance(1000);
+    const std::size_t idle = pendingTimers();
+    for (int n = 0; n < 400; ++n) {
+        state().deviceHeartrate = 60 + n % 50;
+        state().readHeartrate(state().deviceHeartrate);
+        advance(1500);
+    }
+    const auto standing = markers();
+    ASSERT_EQ(standing.size(), 400u);
+    EXPECT_LE(pendingTimers(), idle + 1);
+
+    const auto background = play().ui().heartBackground.lock();
+    const double edge = background->x + background->width;
+    ASSERT_TRUE(tap("startBtn"));
+    advance(10);
+    for (const auto& marker : standing) EXPECT_DOUBLE_EQ(marker->x, edge - 1);
+    advance(50);
+    for (const auto& marker : standing) EXPECT_DOUBLE_EQ(marker->x, edge - 6);
+}
+
 TEST_F(Readings, MarkersStayWhereTheyAreOnceTheWorkoutHasEnded) {
     startWorkout();
     advance(4000);

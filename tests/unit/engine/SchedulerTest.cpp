@@ -101,6 +101,21 @@ TEST_F(SchedulerTest, CancelledTimersNeverRun) {
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
+TEST_F(SchedulerTest, SlackTimersRunOnTheirDeadlineUnlessAskedToRunLate) {
+    scheduler.afterWithin(10, 40, record("slack"));
+    scheduler.after(20, record("strict"));
+    scheduler.advance(100);
+    EXPECT_EQ(runs, (std::vector<Ran>{{"slack", 10}, {"strict", 20}}));
+
+    runs.clear();
+    scheduler.runSlackTimersLate(true);
+    scheduler.afterWithin(10, 40, record("slack"));
+    scheduler.after(20, record("strict"));
+    scheduler.afterWithin(5, -3, record("negative slack is none"));
+    scheduler.advance(100);
+    EXPECT_EQ(runs, (std::vector<Ran>{{"negative slack is none", 105}, {"strict", 120}, {"slack", 150}}));
+}
+
 TEST_F(SchedulerTest, TimerIdsAreNeverZeroOrReused) {
     std::vector<VirtualScheduler::TimerId> ids;
     for (int i = 0; i < 5; ++i) {
