@@ -35,12 +35,12 @@ TEST_F(SpriteTest, FramesAdvanceEveryCycleTimeOverCount) {
     };
     const std::vector<Case> cases = {
         {"twelve frames of 75 ms",
-         {"left", 13, 12, 900},
+         SpriteSequence{"left", 13, 12, 900},
          {{0, 13}, {74, 13}, {75, 14}, {150, 15}, {824, 23}, {825, 24}, {899, 24}, {900, 13}, {975, 14}}},
-        {"four frames of 225 ms", {"up", 1, 4, 900}, {{0, 1}, {224, 1}, {225, 2}, {675, 4}, {900, 1}}},
+        {"four frames of 225 ms", SpriteSequence{"up", 1, 4, 900}, {{0, 1}, {224, 1}, {225, 2}, {675, 4}, {900, 1}}},
         // 112.5 ms a frame: the cycle still takes exactly 900 ms, however many times it runs.
         {"eight frames without drift",
-         {"left", 5, 8, 900},
+         SpriteSequence{"left", 5, 8, 900},
          {{0, 5}, {111, 5}, {112, 6}, {225, 7}, {899, 12}, {900, 5}, {8999, 12}, {9000, 5}, {9112, 6}}},
     };
     for (const auto& c : cases) {
