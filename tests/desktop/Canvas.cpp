@@ -15,9 +15,11 @@
 #include <QTimer>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "desktop/canvas/Damage.h"
 #include "desktop/canvas/Letterbox.h"
 #include "desktop/canvas/TreePainter.h"
 #include "desktop/canvas/TreeSignature.h"
@@ -292,6 +294,40 @@ TEST(TreeSignature, MovesWithEveryChangeThatShowsAndNotWithHiddenOnes) {
     EXPECT_NE(treeSignature(stage.root()), changed);
 }
 
+TEST(Damage, CoversTheOldAndNewPlaceOfWhatChangedAndGivesUpOnAReorder) {
+    display::Rect a(1, 1), b(1, 1), c(1, 1);
+    const QRectF ra(0, 0, 10, 10), rb(20, 0, 10, 10), rc(40, 0, 10, 10), moved(5, 5, 10, 10);
+    using Leaves = std::vector<PaintedLeaf>;
+    struct Case {
+        const char* what;
+        Leaves before, after;
+        std::optional<std::vector<QRectF>> damage;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", {{&a, 1, ra}, {&b, 2, rb}}, {{&a, 1, ra}, {&b, 2, rb}}, std::vector<QRectF>{}},
+        {"one moved",
+         {{&a, 1, ra}, {&b, 2, rb}},
+         {{&a, 1, moved}, {&b, 2, rb}},
+         std::vector<QRectF>{ra, moved}},
+        {"one changed its look in place", {{&a, 1, ra}}, {{&a, 7, ra}}, std::vector<QRectF>{ra, ra}},
+        {"one appeared", {{&a, 1, ra}}, {{&a, 1, ra}, {&c, 3, rc}}, std::vector<QRectF>{rc}},
+        {"one went", {{&a, 1, ra}, {&b, 2, rb}}, {{&b, 2, rb}}, std::vector<QRectF>{ra}},
+        {"one went and one came in its stead",
+         {{&a, 1, ra}, {&b, 2, rb}},
+         {{&c, 3, rc}, {&b, 2, rb}},
+         std::vector<QRectF>{rc, ra}},
+        {"two swapped their order",
+         {{&a, 1, ra}, {&b, 2, rb}, {&c, 3, rc}},
+         {{&b, 2, rb}, {&a, 1, ra}, {&c, 3, rc}},
+         std::nullopt},
+        {"from nothing", {}, {{&a, 1, ra}}, std::vector<QRectF>{ra}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(damageBetween(c.before, c.after), c.damage);
+    }
+}
+
 // The widget itself, shown offscreen at 300 by 200 over a 100 by 50 stage.
 class CanvasTest : public ::testing::Test {
 protected:
@@ -354,6 +390,73 @@ TEST_F(CanvasTest, ItRepaintsWhenTheTreeChangesAndOnlyThen) {
     const QImage shown = canvas.grab().toImage();
     EXPECT_TRUE(near(shown.pixel(150, 100), Qt::green));
     EXPECT_EQ(shown.pixel(150, 10), kBlack);
+}
+
+TEST_F(CanvasTest, RedrawingOnlyTheDamageGivesTheSamePictureAsRedrawingEverything) {
+    // A screen with overlapping shapes, a text and a group, changed one step at a time; after
+    // each step the canvas's own picture must equal the whole tree painted afresh.
+    auto& layer = stage.sceneLayer();
+    auto group = layer.make<display::Group>();
+    auto under = group->make<display::Rect>(30, 20);
+    under->fill = {0.8, 0.2, 0.2, 1};
+    under->x = 30;
+    under->y = 20;
+    auto over = group->make<display::Rect>(12, 12);
+    over->fill = {0.2, 0.2, 0.9, 0.7};
+    over->x = 40;
+    over->y = 25;
+    auto label = layer.make<display::Text>("12:00", "", 8);
+    label->x = 70;
+    label->y = 10;
+    label->color = {1, 1, 1, 1};
+    std::shared_ptr<display::Rect> added;
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool small;  // whether the redraw should stay well under the whole window
+    };
+    const std::vector<Step> steps = {
+        {"a shape moves a little", [&] { over->x += 1; }, true},
+        {"a text changes", [&] { label->text = "12:01"; }, true},
+        {"a shape hides", [&] { over->isVisible = false; }, true},
+        {"it shows again", [&] { over->isVisible = true; }, true},
+        {"a shape is added",
+         [&] {
+             added = layer.make<display::Rect>(6, 6);
+             added->fill = {0.1, 0.9, 0.1, 1};
+             added->x = 10;
+             added->y = 40;
+         },
+         true},
+        {"the shape under the other comes to the front", [&] { under->toFront(); }, false},
+        {"a group fades", [&] { group->alpha = 0.5; }, false},
+        {"a shape is removed", [&] { added->removeSelf(); }, true},
+        {"the background colour changes",
+         [&] {
+             area_->fill = {0.3, 0.3, 0.3, 1};
+         },
+         false},
+    };
+    ASSERT_TRUE(spinUntil([&] { return canvas.paintCount() > 0; }));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const QImage incremental = canvas.snapshot();
+        QImage whole(incremental.size(), QImage::Format_RGB32);
+        whole.setDevicePixelRatio(incremental.devicePixelRatio());
+        {
+            TreePainter fresh("", log);
+            QPainter painter(&whole);
+            const QRectF all(0, 0, canvas.width(), canvas.height());
+            fresh.paint(painter, stage.root(), canvas.letterbox(), all, all, incremental.devicePixelRatio());
+        }
+        EXPECT_EQ(incremental, whole);
+        const QRect redrawn = canvas.lastRedrawn();
+        if (step.small) {
+            EXPECT_LT(redrawn.width() * redrawn.height(), canvas.width() * canvas.height() / 4);
+        }
+    }
 }
 
 TEST_F(CanvasTest, TextFieldsAreLaidOverTheirContentRectangle) {

@@ -64,10 +64,12 @@ ports::Scheduler::TimerId PlayDelegate::laterWithin(std::int64_t ms, std::int64_
     const std::weak_ptr<int> module = alive_;
     const std::weak_ptr<int> workout = workout_;
     const bool ownedByWorkout = scope == Scope::Workout;
-    return app_.ports.scheduler.afterWithin(ms, slackMs, [module, workout, ownedByWorkout, fn = std::move(fn)] {
-        if (module.expired() || (ownedByWorkout && workout.expired())) return;
-        fn();
-    });
+    return app_.ports.scheduler.afterWithin(ms, slackMs,
+                                            [module, workout, ownedByWorkout, fn = std::move(fn)] {
+                                                if (module.expired() || (ownedByWorkout && workout.expired()))
+                                                    return;
+                                                fn();
+                                            });
 }
 
 void PlayDelegate::setLayer(const display::Handle<display::Group>& group, Layer layer) {

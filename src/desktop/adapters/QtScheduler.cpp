@@ -15,7 +15,8 @@ QtScheduler::TimerId QtScheduler::after(std::int64_t ms, std::function<void()> f
     return afterWithin(ms, 0, std::move(fn));
 }
 
-QtScheduler::TimerId QtScheduler::afterWithin(std::int64_t ms, std::int64_t slackMs, std::function<void()> fn) {
+QtScheduler::TimerId QtScheduler::afterWithin(std::int64_t ms, std::int64_t slackMs,
+                                              std::function<void()> fn) {
     const TimerId id = nextId_++;
     const std::int64_t deadline = nowMs() + std::max<std::int64_t>(ms, 0);
     const std::int64_t wake = deadline + std::max<std::int64_t>(slackMs, 0);

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTouchEvent>
 #include <cmath>
+#include <optional>
 
 #include "desktop/canvas/TreeSignature.h"
 
@@ -41,6 +42,8 @@ Canvas::~Canvas() {
 
 void Canvas::setStage(display::Stage* stage) {
     stage_ = stage;
+    picture_ = QImage();
+    drawn_.clear();
     painted_ = 0;
     update();
 }
@@ -52,7 +55,8 @@ Letterbox Canvas::letterbox() const {
 
 QRect Canvas::placeField(const ports::TextFieldSpec& fieldOptions) const {
     const Letterbox box = letterbox();
-    const display::Point topLeft = box.toWindow({fieldOptions.x - fieldOptions.width / 2, fieldOptions.y - fieldOptions.height / 2});
+    const display::Point topLeft =
+        box.toWindow({fieldOptions.x - fieldOptions.width / 2, fieldOptions.y - fieldOptions.height / 2});
     return QRect(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(topLeft.y)),
                  static_cast<int>(std::lround(fieldOptions.width * box.scale)),
                  static_cast<int>(std::lround(fieldOptions.height * box.scale)));
@@ -60,22 +64,50 @@ QRect Canvas::placeField(const ports::TextFieldSpec& fieldOptions) const {
 
 void Canvas::refreshIfChanged() {
     if (!stage_ || !isVisible()) return;
-    if (treeSignature(stage_->root()) != painted_) update();
+    const QRegion redrawn = redraw();
+    if (!redrawn.isEmpty()) update(redrawn);
+}
+
+QRegion Canvas::redraw() {
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(static_cast<int>(std::lround(width() * ratio)),
+                       static_cast<int>(std::lround(height() * ratio)));
+    const bool fresh = picture_.size() != pixels || picture_.devicePixelRatio() != ratio;
+    const std::uint64_t signature = treeSignature(stage_->root());
+    if (!fresh && signature == painted_) return {};
+    std::vector<PaintedLeaf> leaves = painter_.measure(stage_->root(), letterbox(), ratio);
+    const std::optional<std::vector<QRectF>> damage = fresh ? std::nullopt : damageBetween(drawn_, leaves);
+    QRegion region;
+    if (damage) {
+        for (const QRectF& reach : *damage) region += reach.toAlignedRect().intersected(rect());
+    } else {
+        region = QRegion(rect());
+    }
+    if (fresh) {
+        picture_ = QImage(pixels, QImage::Format_RGB32);
+        picture_.setDevicePixelRatio(ratio);
+    }
+    if (!region.isEmpty()) {
+        QPainter painter(&picture_);
+        painter.setClipRegion(region);
+        painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), QRectF(region.boundingRect()),
+                       ratio);
+        lastRedrawn_ = region.boundingRect();
+    }
+    drawn_ = std::move(leaves);
+    painted_ = signature;
+    return region;
 }
 
 QImage Canvas::snapshot() {
-    const double ratio = devicePixelRatioF();
-    QImage image(QSize(static_cast<int>(std::lround(width() * ratio)),
-                       static_cast<int>(std::lround(height() * ratio))),
-                 QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::black);
-    if (stage_) {
-        QPainter painter(&image);
-        const QRectF area(0, 0, width(), height());
-        painter_.paint(painter, stage_->root(), letterbox(), area, area, ratio);
+    if (!stage_) {
+        QImage black(size() * devicePixelRatioF(), QImage::Format_RGB32);
+        black.setDevicePixelRatio(devicePixelRatioF());
+        black.fill(Qt::black);
+        return black;
     }
-    return image;
+    redraw();
+    return picture_.copy();
 }
 
 void Canvas::paintEvent(QPaintEvent* event) {
@@ -84,10 +116,14 @@ void Canvas::paintEvent(QPaintEvent* event) {
         painter.fillRect(event->rect(), Qt::black);
         return;
     }
-    painted_ = treeSignature(stage_->root());
+    // A change the loop has not yet seen idle, or a new size, is drawn first; what lies
+    // outside this paint's region gets a paint of its own.
+    const QRegion redrawn = redraw().subtracted(event->region());
+    if (!redrawn.isEmpty()) update(redrawn);
     ++paints_;
-    painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), QRectF(event->rect()),
-                   devicePixelRatioF());
+    painter.drawImage(event->rect(), picture_,
+                      QRectF(QPointF(event->rect().topLeft()) * picture_.devicePixelRatio(),
+                             QSizeF(event->rect().size()) * picture_.devicePixelRatio()));
 }
 
 void Canvas::touch(display::TouchPhase phase, QPointF position) {

@@ -5,21 +5,28 @@
 // while pressed moves it; lifting ends it; losing the pointer grab mid-touch cancels it.
 //
 // Repainting follows the tree, not a clock: whenever the event loop is about to wait, the
-// canvas compares the tree's signature with the one it last painted and asks for a paint
-// only when they differ. So every cause of change (timers, touches, bridge frames, network
-// answers) repaints within the same turn of the loop, and an idle screen costs nothing.
+// canvas compares the tree's signature with the one it last drew and redraws only when
+// they differ. So every cause of change (timers, touches, bridge frames, network answers)
+// shows within the same turn of the loop, and an idle screen costs nothing. The canvas
+// keeps the window's picture itself and redraws only the damage (Damage.h): a clock that
+// ticks or a chart that scrolls costs its own few pixels, not the whole window. Paint
+// events only copy that picture to the screen.
 //
 // Keys go to `onKey` (the system adapter); the widget knows nothing of the app. The stage
 // is set once the app exists and must outlive the canvas or be cleared first. GUI thread
 // only.
 
+#include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "desktop/canvas/Damage.h"
 #include "desktop/canvas/Letterbox.h"
 #include "desktop/canvas/TreePainter.h"
 #include "engine/display/Stage.h"
@@ -42,12 +49,14 @@ public:
     Letterbox letterbox() const;
     // A text field's rectangle (content coordinates, centred) in widget pixels.
     QRect placeField(const ports::TextFieldSpec& fieldOptions) const;
-    // Asks for a paint when the tree has changed since the last one.
+    // Redraws the damage and asks for a paint when the tree has changed since the last one.
     void refreshIfChanged();
-    // Paints the current tree into a picture of the widget's size, as the screen shows it.
+    // The window's picture, brought up to date with the tree, as the screen shows it.
     QImage snapshot();
 
     std::uint64_t paintCount() const { return paints_; }
+    // The part of the window that the last redraw covered, in widget units.
+    QRect lastRedrawn() const { return lastRedrawn_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +68,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Brings the picture up to date with the tree and returns what it redrew.
+    QRegion redraw();
     void touch(display::TouchPhase phase, QPointF position);
     bool key(QKeyEvent* event, ports::KeyPhase phase);
 
@@ -67,8 +78,11 @@ private:
     KeyHandler onKey_;
     bool touching_ = false;
     display::Point lastTouch_;
-    std::uint64_t painted_ = 0;
+    QImage picture_;
+    std::vector<PaintedLeaf> drawn_;  // what the picture shows
+    std::uint64_t painted_ = 0;       // the tree signature the picture shows
     std::uint64_t paints_ = 0;
+    QRect lastRedrawn_;
     QMetaObject::Connection idleConnection_;
 };
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/canvas/TreeSignature.h"
+
 namespace pacelink::desktop {
 
 namespace {
@@ -291,20 +293,88 @@ const TreePainter::TextBlock& TreePainter::textBlock(const display::Text& text, 
     return texts_.emplace(std::move(key), std::move(block)).first->second;
 }
 
-void TreePainter::paintText(const display::Text& text, const Map& map, double opacity) {
-    if (text.text.empty() || text.fontSize <= 0) return;
+const TreePainter::TextBlock* TreePainter::placeText(const display::Text& text, const Map& map, QRectF& box) {
+    if (text.text.empty() || text.fontSize <= 0) return nullptr;
     const int pixelSize = static_cast<int>(std::lround(text.fontSize * std::abs(map.sy)));
-    if (pixelSize <= 0) return;
+    if (pixelSize <= 0) return nullptr;
     const double wrap = text.wrapWidth > 0 ? text.wrapWidth * std::abs(map.sx) : 0;
     const TextBlock& block = textBlock(text, pixelSize, wrap);
-    const QRectF box(map.tx - text.anchorX * block.width, map.ty - text.anchorY * block.height, block.width,
-                     block.height);
-    if (!box.intersects(dirty_)) return;
+    box = QRectF(map.tx - text.anchorX * block.width, map.ty - text.anchorY * block.height, block.width,
+                 block.height);
+    return &block;
+}
+
+void TreePainter::paintText(const display::Text& text, const Map& map, double opacity) {
+    QRectF box;
+    const TextBlock* block = placeText(text, map, box);
+    if (!block || !box.intersects(dirty_)) return;
     QPainter& p = *painter_;
     p.setOpacity(opacity);
-    p.setFont(block.font);
+    p.setFont(block->font);
     p.setPen(toColor(text.color));
-    p.drawStaticText(box.topLeft(), block.layout);
+    p.drawStaticText(box.topLeft(), block->layout);
+}
+
+std::vector<PaintedLeaf> TreePainter::measure(const display::Group& root, const Letterbox& box,
+                                              double pixelRatio) {
+    pixelRatio_ = pixelRatio > 0 ? pixelRatio : 1;
+    std::vector<PaintedLeaf> leaves;
+    measureObject(root, Map{box.scale, box.scale, box.offsetX, box.offsetY}, 1, leaves);
+    return leaves;
+}
+
+void TreePainter::measureObject(const display::Object& object, const Map& parent, double opacity,
+                                std::vector<PaintedLeaf>& leaves) {
+    // The same walk as painting, so that exactly what is drawn is measured.
+    if (!object.isVisible || object.alpha <= 0) return;
+    const double alpha = opacity * std::min(1.0, object.alpha);
+    const Map map = parent.inner(object);
+    if (object.kind() == display::Kind::Group) {
+        for (const auto& child : static_cast<const display::Group&>(object).children()) {
+            measureObject(*child, map, alpha, leaves);
+        }
+        return;
+    }
+    const QRectF reach = reachOf(object, map);
+    if (reach.isEmpty()) return;
+    Hasher look;
+    addLook(object, look);
+    look.add(map.sx);
+    look.add(map.sy);
+    look.add(map.tx);
+    look.add(map.ty);
+    look.add(alpha);
+    leaves.push_back({&object, look.value(), reach});
+}
+
+QRectF TreePainter::reachOf(const display::Object& object, const Map& map) {
+    // Pictures are placed on whole device pixels and smooth edges spill over a little; a
+    // window unit and a device pixel more on every side covers both.
+    const double pad = 1 + 1 / pixelRatio_;
+    switch (object.kind()) {
+        case display::Kind::Rect: {
+            const auto& rect = static_cast<const display::Rect&>(object);
+            const QRectF box = map.apply(rect.localBounds());
+            if (box.isEmpty()) return {};
+            const double stroke =
+                rect.strokeWidth > 0 ? rect.strokeWidth * std::min(std::abs(map.sx), std::abs(map.sy)) : 0;
+            return box.adjusted(-stroke - pad, -stroke - pad, stroke + pad, stroke + pad);
+        }
+        case display::Kind::Text: {
+            QRectF box;
+            const TextBlock* block = placeText(static_cast<const display::Text&>(object), map, box);
+            if (!block) return {};
+            // Glyphs may reach past their advance and line height: a third of the size more.
+            const double overhang = pad + block->font.pixelSize() / 3.0;
+            return box.adjusted(-overhang, -overhang, overhang, overhang);
+        }
+        case display::Kind::Group:
+        case display::Kind::Image:
+        case display::Kind::Sprite:
+            break;
+    }
+    const QRectF box = map.apply(object.localBounds());
+    return box.isEmpty() ? QRectF() : box.adjusted(-pad, -pad, pad, pad);
 }
 
 }  // namespace pacelink::desktop

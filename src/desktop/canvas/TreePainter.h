@@ -25,7 +25,9 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "desktop/canvas/Damage.h"
 #include "desktop/canvas/Letterbox.h"
 #include "engine/display/Group.h"
 #include "engine/display/Shapes.h"
@@ -46,6 +48,10 @@ public:
     // window unit, so that pictures are scaled for the pixels they land on.
     void paint(QPainter& painter, const display::Group& root, const Letterbox& box, const QRectF& area,
                const QRectF& dirty, double pixelRatio);
+
+    // Every shape that the tree draws now, in drawing order, with what a repaint compares
+    // (Damage.h). Texts are measured in the fonts they are drawn in.
+    std::vector<PaintedLeaf> measure(const display::Group& root, const Letterbox& box, double pixelRatio);
 
     // The family that a Text's font field names.
     QString fontFamily(const std::string& font);
@@ -69,6 +75,10 @@ private:
     };
 
     void paintObject(const display::Object& object, const Map& parent, double opacity);
+    void measureObject(const display::Object& object, const Map& parent, double opacity,
+                       std::vector<PaintedLeaf>& leaves);
+    // The window rectangle that a shape's pixels can reach.
+    QRectF reachOf(const display::Object& object, const Map& map);
     void paintRect(const display::Rect& rect, const Map& map, double opacity);
     void paintImage(const display::Image& image, const Map& map, double opacity);
     void paintText(const display::Text& text, const Map& map, double opacity);
@@ -80,6 +90,8 @@ private:
     // The picture as read from disk (null when missing), and in greyscale on request.
     const QImage& original(const std::string& path, display::FillEffect effect);
     const TextBlock& textBlock(const display::Text& text, int pixelSize, double wrap);
+    // The laid-out text and its box in window units; null when the text draws nothing.
+    const TextBlock* placeText(const display::Text& text, const Map& map, QRectF& box);
 
     std::string resourceDir_;
     ports::Log& log_;

@@ -1,38 +1,11 @@
 #include "desktop/canvas/TreeSignature.h"
 
-#include <bit>
-#include <functional>
-#include <string>
-
 #include "engine/display/Shapes.h"
 #include "engine/display/Sprite.h"
 
 namespace pacelink::desktop {
 
 namespace {
-
-// One multiply a word, with the high bits folded back in: cheap enough to run over the
-// whole tree each time the event loop goes idle. Each step is a bijection of the state, so
-// a change of any one number always changes the result (a text, up to its hash).
-class Hasher {
-public:
-    void add(std::uint64_t word) {
-        value_ = (value_ ^ word) * 0x9E3779B97F4A7C15ULL;
-        value_ ^= value_ >> 29;
-    }
-    void add(double number) { add(std::bit_cast<std::uint64_t>(number)); }
-    void add(const std::string& text) { add(static_cast<std::uint64_t>(std::hash<std::string>{}(text))); }
-    void add(const display::Color& color) {
-        add(color.r);
-        add(color.g);
-        add(color.b);
-        add(color.a);
-    }
-    std::uint64_t value() const { return value_; }
-
-private:
-    std::uint64_t value_ = 0xCBF29CE484222325ULL;
-};
 
 void visit(const display::Object& object, Hasher& hash) {
     hash.add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&object)));
@@ -46,13 +19,21 @@ void visit(const display::Object& object, Hasher& hash) {
     hash.add(object.xScale);
     hash.add(object.yScale);
     hash.add(object.alpha);
+    if (object.kind() != display::Kind::Group) {
+        addLook(object, hash);
+        return;
+    }
+    const auto& children = static_cast<const display::Group&>(object).children();
+    hash.add(static_cast<std::uint64_t>(children.size()));
+    for (const auto& child : children) visit(*child, hash);
+}
+
+}  // namespace
+
+void addLook(const display::Object& object, Hasher& hash) {
     switch (object.kind()) {
-        case display::Kind::Group: {
-            const auto& children = static_cast<const display::Group&>(object).children();
-            hash.add(static_cast<std::uint64_t>(children.size()));
-            for (const auto& child : children) visit(*child, hash);
+        case display::Kind::Group:
             break;
-        }
         case display::Kind::Rect: {
             const auto& rect = static_cast<const display::Rect&>(object);
             hash.add(rect.width);
@@ -89,8 +70,6 @@ void visit(const display::Object& object, Hasher& hash) {
         }
     }
 }
-
-}  // namespace
 
 std::uint64_t treeSignature(const display::Group& root) {
     Hasher hash;

@@ -5,7 +5,8 @@
 
 namespace pacelink::headless {
 
-VirtualScheduler::VirtualScheduler(ports::ErrorGuard* guard, std::int64_t startMs) : guard_(guard), now_(startMs) {}
+VirtualScheduler::VirtualScheduler(ports::ErrorGuard* guard, std::int64_t startMs)
+    : guard_(guard), now_(startMs) {}
 
 VirtualScheduler::TimerId VirtualScheduler::after(std::int64_t ms, std::function<void()> fn) {
     std::uint32_t slot = 0;
@@ -26,7 +27,7 @@ VirtualScheduler::TimerId VirtualScheduler::after(std::int64_t ms, std::function
 }
 
 VirtualScheduler::TimerId VirtualScheduler::afterWithin(std::int64_t ms, std::int64_t slackMs,
-                                                         std::function<void()> fn) {
+                                                        std::function<void()> fn) {
     return after(slackTimersLate_ ? ms + std::max<std::int64_t>(slackMs, 0) : ms, std::move(fn));
 }
 

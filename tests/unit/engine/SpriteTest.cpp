@@ -37,7 +37,9 @@ TEST_F(SpriteTest, FramesAdvanceEveryCycleTimeOverCount) {
         {"twelve frames of 75 ms",
          SpriteSequence{"left", 13, 12, 900},
          {{0, 13}, {74, 13}, {75, 14}, {150, 15}, {824, 23}, {825, 24}, {899, 24}, {900, 13}, {975, 14}}},
-        {"four frames of 225 ms", SpriteSequence{"up", 1, 4, 900}, {{0, 1}, {224, 1}, {225, 2}, {675, 4}, {900, 1}}},
+        {"four frames of 225 ms",
+         SpriteSequence{"up", 1, 4, 900},
+         {{0, 1}, {224, 1}, {225, 2}, {675, 4}, {900, 1}}},
         // 112.5 ms a frame: the cycle still takes exactly 900 ms, however many times it runs.
         {"eight frames without drift",
          SpriteSequence{"left", 5, 8, 900},

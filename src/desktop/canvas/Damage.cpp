@@ -1,0 +1,40 @@
+#include "desktop/canvas/Damage.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pacelink::desktop {
+
+std::optional<std::vector<QRectF>> damageBetween(const std::vector<PaintedLeaf>& before,
+                                                 const std::vector<PaintedLeaf>& after) {
+    std::unordered_map<const display::Object*, std::size_t> placeBefore;
+    placeBefore.reserve(before.size());
+    for (std::size_t n = 0; n < before.size(); ++n) placeBefore.emplace(before[n].object, n);
+
+    std::vector<QRectF> damage;
+    std::unordered_set<const display::Object*> present;
+    present.reserve(after.size());
+    std::optional<std::size_t> previousPlace;
+    for (const PaintedLeaf& leaf : after) {
+        present.insert(leaf.object);
+        const auto found = placeBefore.find(leaf.object);
+        if (found == placeBefore.end()) {
+            damage.push_back(leaf.reach);
+            continue;
+        }
+        // Shapes kept from the last paint must keep their order among themselves.
+        if (previousPlace && found->second < *previousPlace) return std::nullopt;
+        previousPlace = found->second;
+        const PaintedLeaf& old = before[found->second];
+        if (old.look != leaf.look || old.reach != leaf.reach) {
+            damage.push_back(old.reach);
+            damage.push_back(leaf.reach);
+        }
+    }
+    for (const PaintedLeaf& old : before) {
+        if (!present.contains(old.object)) damage.push_back(old.reach);
+    }
+    return damage;
+}
+
+}  // namespace pacelink::desktop
