@@ -13,35 +13,28 @@
 #include "app/main.h"
 #include "app/plugins/PlayDelegate.h"
 #include "app/plugins/bluetooth.h"
-#include "engine/headless/DiskFiles.h"
-#include "engine/headless/HeadlessSystem.h"
-#include "engine/headless/PinnedClock.h"
-#include "engine/headless/QuietDevices.h"
-#include "engine/headless/RecordedAlerts.h"
-#include "engine/headless/RecordedTextFields.h"
-#include "engine/headless/RecordingBridge.h"
-#include "engine/headless/RecordingLog.h"
-#include "engine/headless/ScriptedHttp.h"
-#include "engine/headless/VirtualScheduler.h"
+#include "engine/headless/HeadlessPorts.h"
 
 namespace {
 
 using namespace pacelink;
 
 // Virtual time that can be told to drop new timers, so that millions of frames measure
-// the frame's own work and not the growth of the timer queue.
+// the frame's own work and not the growth of the timer queue. It runs on the virtual
+// scheduler of the rig's adapters, bound once they exist.
 class SwitchableScheduler : public ports::Scheduler {
 public:
-    explicit SwitchableScheduler(ports::ErrorGuard& guard) : time(&guard) {}
-    std::int64_t nowMs() const override { return time.nowMs(); }
+    // The clock reads the time while the adapters are being made, before the binding:
+    // virtual time starts at 0.
+    std::int64_t nowMs() const override { return time ? time->nowMs() : 0; }
     TimerId after(std::int64_t ms, std::function<void()> fn) override {
-        if (!discard) return time.after(ms, std::move(fn));
+        if (!discard) return time->after(ms, std::move(fn));
         benchmark::DoNotOptimize(fn);
         return 0;
     }
-    void cancel(TimerId id) override { time.cancel(id); }
+    void cancel(TimerId id) override { time->cancel(id); }
 
-    headless::VirtualScheduler time;
+    headless::VirtualScheduler* time = nullptr;
     bool discard = false;
 };
 
@@ -54,28 +47,14 @@ std::string dataFrame(int main, int distance, int cal, int heart) {
 // The whole app on the headless adapters, in a quick-start workout that has been started,
 // with the heart chart shown.
 struct Rig {
-    Rig()
-        : root(headless::makeTemporaryDirectory("pacelink-bench-workout")),
-          guard(log),
-          scheduler(guard),
-          clock(scheduler, 1709834700, 0),
-          bridge(guard),
-          files({(std::filesystem::path(__FILE__).parent_path().parent_path() / "resources").string(),
-                 root + "/documents", root + "/tmp"}),
-          http(guard, files),
-          alerts(guard),
-          textFields(guard),
-          webView(guard),
-          location(scheduler),
-          system(guard, headless::DeviceFacts{}),
-          ports{scheduler,  clock,   log,      bridge, http,   files, alerts,
-                textFields, webView, location, audio,  system, guard},
-          app(std::make_unique<app::App>(ports, app::Deployment{"http://127.0.0.1/"})) {
+    Rig() : root(headless::makeTemporaryDirectory("pacelink-bench-workout")), io(setupIn(root, scheduler)) {
+        scheduler.time = &io.scheduler;
+        app = std::make_unique<app::App>(io.ports, app::Deployment{"http://127.0.0.1/"});
         app->start();
         advance(3400);
-        bridge.raiseConnecting();
+        io.bridge.raiseConnecting();
         advance(3000);
-        bridge.raiseFrame("400464A0080F00005F");
+        io.bridge.raiseFrame("400464A0080F00005F");
         tap("quick");
         advance(1300);
         tap("startBtn");
@@ -87,7 +66,17 @@ struct Rig {
         std::filesystem::remove_all(root);
     }
 
-    void advance(std::int64_t ms) { scheduler.time.advance(ms); }
+    static headless::HeadlessSetup setupIn(const std::string& root, SwitchableScheduler& scheduler) {
+        headless::HeadlessSetup setup;
+        setup.directories = {
+            (std::filesystem::path(__FILE__).parent_path().parent_path() / "resources").string(),
+            root + "/documents", root + "/tmp"};
+        setup.startEpochSeconds = 1709834700;
+        setup.scheduler = &scheduler;
+        return setup;
+    }
+
+    void advance(std::int64_t ms) { io.scheduler.advance(ms); }
 
     void tap(const std::string& name) {
         display::Object* object = app->stage.findByName(name);
@@ -112,25 +101,13 @@ struct Rig {
     // A console that sends a data frame every 1.5 s, its belt at 8.5 km/h.
     void feedEvery1500Ms() {
         ++frames;
-        bridge.raiseFrame(dataFrame(85, frames % 10000, frames / 20 % 10000, 90 + frames % 40));
+        io.bridge.raiseFrame(dataFrame(85, frames % 10000, frames / 20 % 10000, 90 + frames % 40));
         scheduler.after(1500, [this] { feedEvery1500Ms(); });
     }
 
     std::string root;
-    headless::RecordingLog log;
-    ports::ErrorGuard guard;
     SwitchableScheduler scheduler;
-    headless::PinnedClock clock;
-    headless::RecordingBridge bridge;
-    headless::DiskFiles files;
-    headless::ScriptedHttp http;
-    headless::RecordedAlerts alerts;
-    headless::RecordedTextFields textFields;
-    headless::RecordingWebView webView;
-    headless::FixedLocation location;
-    headless::RecordingAudio audio;
-    headless::HeadlessSystem system;
-    ports::Ports ports;
+    headless::HeadlessPorts io;
     std::unique_ptr<app::App> app;
     int frames = 0;
 };
@@ -141,7 +118,7 @@ void BM_DataFrameThroughTheWorkoutScreen(benchmark::State& state) {
     rig.scheduler.discard = true;
     std::size_t n = 0;
     for (auto _ : state) {
-        rig.bridge.raiseFrame(frames[n++ & 1]);
+        rig.io.bridge.raiseFrame(frames[n++ & 1]);
         // Without their timers the chart markers would pile up; clear them now and then.
         if ((n & 4095) == 0) {
             state.PauseTiming();

@@ -18,15 +18,7 @@
 
 #include "app/main.h"
 #include "engine/headless/DiskFiles.h"
-#include "engine/headless/HeadlessSystem.h"
-#include "engine/headless/PinnedClock.h"
-#include "engine/headless/QuietDevices.h"
-#include "engine/headless/RecordedAlerts.h"
-#include "engine/headless/RecordedTextFields.h"
-#include "engine/headless/RecordingBridge.h"
-#include "engine/headless/RecordingLog.h"
-#include "engine/headless/ScriptedHttp.h"
-#include "engine/headless/VirtualScheduler.h"
+#include "engine/headless/HeadlessPorts.h"
 
 namespace pacelink::fuzz {
 
@@ -41,7 +33,8 @@ inline std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     for (std::size_t from = 0;;) {
         const std::size_t end = text.find('\n', from);
-        lines.emplace_back(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+        lines.emplace_back(
+            text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
         if (end == std::string_view::npos) return lines;
         from = end + 1;
     }
@@ -86,46 +79,23 @@ private:
     std::string root_;
 };
 
-// A whole app on the headless adapters, started, with its console link in place.
-struct AppWorld {
-    AppWorld()
-        : tree("pacelink-fuzz"),
-          guard(log),
-          scheduler(&guard),
-          clock(scheduler, 1'700'000'000, 0),
-          bridge(guard),
-          files(tree.directories()),
-          http(guard, files),
-          alerts(guard),
-          textFields(guard),
-          webView(guard),
-          location(scheduler),
-          system(guard, headless::DeviceFacts{}),
-          ports{scheduler, clock, log, bridge, http, files, alerts, textFields, webView, location, audio, system,
-                guard} {
+// A whole app on the headless adapters, started, with its console link in place. The
+// temporary tree comes first, so that it is made before the files adapter and removed
+// after it.
+struct AppWorld : private TemporaryTree, headless::HeadlessPorts {
+    AppWorld() : TemporaryTree("pacelink-fuzz"), HeadlessPorts(setupIn(directories())) {
         log.onLine = [](const std::string& line) { abortOnUnhandledError(line); };
         app = std::make_unique<app::App>(ports, app::Deployment{"http://127.0.0.1/"});
         app->start();
     }
     ~AppWorld() { app.reset(); }
-    AppWorld(const AppWorld&) = delete;
-    AppWorld& operator=(const AppWorld&) = delete;
 
-    TemporaryTree tree;
-    headless::RecordingLog log;
-    ports::ErrorGuard guard;
-    headless::VirtualScheduler scheduler;
-    headless::PinnedClock clock;
-    headless::RecordingBridge bridge;
-    headless::DiskFiles files;
-    headless::ScriptedHttp http;
-    headless::RecordedAlerts alerts;
-    headless::RecordedTextFields textFields;
-    headless::RecordingWebView webView;
-    headless::FixedLocation location;
-    headless::RecordingAudio audio;
-    headless::HeadlessSystem system;
-    ports::Ports ports;
+    static headless::HeadlessSetup setupIn(headless::Directories directories) {
+        headless::HeadlessSetup setup;
+        setup.directories = std::move(directories);
+        return setup;
+    }
+
     std::unique_ptr<app::App> app;
 };
 

@@ -42,7 +42,8 @@ Commands, one a line (blank lines and lines starting with # are skipped):
   dump screen | dump state FIELD | dump db TABLE
   system suspend | system resume | system exit
   sim ...                the simulated console's keys and faults:
-)" + sim::SimulatedConsole::help() + R"(
+)" + sim::SimulatedConsole::help() +
+           R"(
 
 Events, one JSON object a line: sent, received, scene, alert, request, log, dump; a bad
 command writes {"error":"..."} and the driver goes on.
@@ -129,35 +130,33 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     return options;
 }
 
+namespace {
+
+headless::HeadlessSetup setupFor(const Options& options) {
+    headless::HeadlessSetup setup;
+    setup.zoneOffsetSeconds = headless::zoneOffsetSeconds(options.tz).value_or(0);
+    const auto wall = headless::parseWallTime(options.wall).value_or(ports::LocalTime{});
+    setup.startEpochSeconds = ports::epochFromCivil(wall, setup.zoneOffsetSeconds);
+    setup.directories.resource = options.resources;
+    setup.directories.documents = options.documents.empty()
+                                      ? headless::makeTemporaryDirectory("pacelink-documents")
+                                      : options.documents;
+    setup.directories.temporary = headless::makeTemporaryDirectory("pacelink-tmp");
+    setup.device = options.device;
+    return setup;
+}
+
+}  // namespace
+
 Driver::Driver(const Options& options, std::ostream& out)
-    : options_(options),
-      events_(out, [this] { return scheduler_.nowMs(); }),
-      guard_(log_),
-      scheduler_(&guard_),
-      bridge_(guard_),
-      alerts_(guard_),
-      textFields_(guard_),
-      webView_(guard_),
-      location_(scheduler_) {
-    const auto offset = headless::zoneOffsetSeconds(options_.tz).value_or(0);
-    const auto wall = headless::parseWallTime(options_.wall).value_or(ports::LocalTime{});
-    clock_ = std::make_unique<headless::PinnedClock>(scheduler_, ports::epochFromCivil(wall, offset), offset);
-
-    headless::Directories dirs;
-    dirs.resource = options_.resources;
-    dirs.documents = options_.documents.empty() ? headless::makeTemporaryDirectory("pacelink-documents")
-                                                : options_.documents;
-    dirs.temporary = headless::makeTemporaryDirectory("pacelink-tmp");
-    files_ = std::make_unique<headless::DiskFiles>(dirs);
-    http_ = std::make_unique<headless::ScriptedHttp>(guard_, *files_);
-    system_ = std::make_unique<headless::HeadlessSystem>(guard_, options_.device);
-
-    log_.onLine = [this](const std::string& line) { events_.event("log", line); };
-    bridge_.onSent = [this](const std::string& hex) { events_.event("sent", hex); };
-    alerts_.onShow = [this](const headless::RecordedAlerts::Alert& alert) {
-        events_.event("alert", {{"title", alert.title}, {"message", alert.message}, {"buttons", alert.buttons}});
+    : options_(options), events_(out, [this] { return io_.scheduler.nowMs(); }), io_(setupFor(options_)) {
+    io_.log.onLine = [this](const std::string& line) { events_.event("log", line); };
+    io_.bridge.onSent = [this](const std::string& hex) { events_.event("sent", hex); };
+    io_.alerts.onShow = [this](const headless::RecordedAlerts::Alert& alert) {
+        events_.event("alert",
+                      {{"title", alert.title}, {"message", alert.message}, {"buttons", alert.buttons}});
     };
-    http_->onRequest = [this](const ports::HttpRequest& request) {
+    io_.http.onRequest = [this](const ports::HttpRequest& request) {
         nlohmann::json headers = nlohmann::json::object();
         for (const auto& [key, value] : request.headers) headers[key] = value;
         events_.event("request", {{"method", request.method == ports::HttpMethod::Post ? "POST" : "GET"},
@@ -166,11 +165,8 @@ Driver::Driver(const Options& options, std::ostream& out)
                                   {"body", plugins::maskSecrets(request.body)}});
     };
 
-    ports_ = std::make_unique<ports::Ports>(ports::Ports{scheduler_, *clock_, log_, bridge_, *http_, *files_, alerts_,
-                                                         textFields_, webView_, location_, audio_, *system_,
-                                                         guard_});
     if (options_.simulated) attachConsole(*options_.simulated);
-    app_ = std::make_unique<app::App>(*ports_, app::Deployment{options_.site});
+    app_ = std::make_unique<app::App>(io_.ports, app::Deployment{options_.site});
     app_->scenes.onShown = [this](const std::string& name) { events_.event("scene", name); };
     app_->start();
     commands_ = std::make_unique<Commands>(*app_, static_cast<CommandPlatform&>(*this), events_);
@@ -179,14 +175,14 @@ Driver::Driver(const Options& options, std::ostream& out)
 Driver::~Driver() = default;
 
 void Driver::attachConsole(const sim::Config& config) {
-    console_ = std::make_unique<sim::SimulatedConsole>(scheduler_, config);
-    bridge_.onSent = [this](const std::string& hex) {
+    console_ = std::make_unique<sim::SimulatedConsole>(io_.scheduler, config);
+    io_.bridge.onSent = [this](const std::string& hex) {
         events_.event("sent", hex);
         console_->receive(hex);
     };
     console_->onFrame = [this](const std::string& hex) {
         events_.event("received", hex);
-        bridge_.raiseFrame(hex);
+        io_.bridge.raiseFrame(hex);
     };
 }
 
@@ -202,51 +198,52 @@ bool Driver::run(const std::string& line) {
 }
 
 void Driver::advance(std::int64_t ms) {
-    scheduler_.advance(ms);
+    io_.scheduler.advance(ms);
 }
 
 void Driver::connect() {
-    bridge_.raiseConnecting();
+    io_.bridge.raiseConnecting();
 }
 
 void Driver::disconnect() {
-    bridge_.raiseDisconnecting();
+    io_.bridge.raiseDisconnecting();
 }
 
 void Driver::frame(const std::string& hex) {
-    bridge_.raiseFrame(hex);
+    io_.bridge.raiseFrame(hex);
 }
 
 void Driver::wear(const std::string& bpm) {
-    bridge_.raiseHeartRate(bpm);
+    io_.bridge.raiseHeartRate(bpm);
 }
 
 void Driver::pressAlert(int button) {
-    if (!alerts_.press(button)) throw CommandError("no open alert with a button " + std::to_string(button));
+    if (!io_.alerts.press(button))
+        throw CommandError("no open alert with a button " + std::to_string(button));
 }
 
 void Driver::input(const std::string& field, const std::string& text) {
-    if (!textFields_.type(field, text)) throw CommandError("no text field named " + field);
+    if (!io_.textFields.type(field, text)) throw CommandError("no text field named " + field);
 }
 
 void Driver::answerHttp(const HttpAnswer& answer) {
     bool answered = false;
     switch (answer.kind) {
         case HttpAnswerKind::TimedOut:
-            answered = http_->fail(ports::HttpOutcome::TimedOut, "timed out");
+            answered = io_.http.fail(ports::HttpOutcome::TimedOut, "timed out");
             break;
         case HttpAnswerKind::Failed:
-            answered = http_->fail(ports::HttpOutcome::Failed, "connection refused");
+            answered = io_.http.fail(ports::HttpOutcome::Failed, "connection refused");
             break;
         case HttpAnswerKind::Status:
-            answered = http_->answer(answer.status, answer.body);
+            answered = io_.http.answer(answer.status, answer.body);
             break;
     }
     if (!answered) throw CommandError("no pending HTTP request");
 }
 
 void Driver::raiseSystem(ports::SystemEvent event) {
-    system_->raise(event);
+    io_.system.raise(event);
 }
 
 void Driver::sim(const std::string& args) {

@@ -10,16 +10,7 @@
 #include <vector>
 
 #include "app/main.h"
-#include "engine/headless/DiskFiles.h"
-#include "engine/headless/HeadlessSystem.h"
-#include "engine/headless/PinnedClock.h"
-#include "engine/headless/QuietDevices.h"
-#include "engine/headless/RecordedAlerts.h"
-#include "engine/headless/RecordedTextFields.h"
-#include "engine/headless/RecordingBridge.h"
-#include "engine/headless/RecordingLog.h"
-#include "engine/headless/ScriptedHttp.h"
-#include "engine/headless/VirtualScheduler.h"
+#include "engine/headless/HeadlessPorts.h"
 #include "headless/Commands.h"
 #include "headless/EventWriter.h"
 #include "sim/SimulatedConsole.h"
@@ -68,20 +59,7 @@ private:
 
     Options options_;
     EventWriter events_;
-    headless::RecordingLog log_;
-    ports::ErrorGuard guard_;
-    headless::VirtualScheduler scheduler_;
-    std::unique_ptr<headless::PinnedClock> clock_;
-    headless::RecordingBridge bridge_;
-    std::unique_ptr<headless::DiskFiles> files_;
-    std::unique_ptr<headless::ScriptedHttp> http_;
-    headless::RecordedAlerts alerts_;
-    headless::RecordedTextFields textFields_;
-    headless::RecordingWebView webView_;
-    headless::FixedLocation location_;
-    headless::RecordingAudio audio_;
-    std::unique_ptr<headless::HeadlessSystem> system_;
-    std::unique_ptr<ports::Ports> ports_;
+    headless::HeadlessPorts io_;
     std::unique_ptr<sim::SimulatedConsole> console_;
     std::unique_ptr<app::App> app_;
     std::unique_ptr<Commands> commands_;

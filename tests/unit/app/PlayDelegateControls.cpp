@@ -235,7 +235,7 @@ TEST_F(States, TheCountdownThenTheClockFourSecondsAfterTheStart) {
     takeSent();
     ASSERT_TRUE(tap("startBtn"));
     EXPECT_FALSE(shown(play().ui().pauseGroup));
-    EXPECT_EQ(audio_.played, std::vector<std::string>{"start.wav"});
+    EXPECT_EQ(io_.audio.played, std::vector<std::string>{"start.wav"});
     std::vector<std::string> counted;
     for (int second = 0; second < 4; ++second) {
         EXPECT_TRUE(shown(play().ui().counterGroup));

@@ -15,16 +15,7 @@
 #include "app/plugins/PlayDelegate.h"
 #include "app/plugins/bluetooth.h"
 #include "app/plugins/database.h"
-#include "engine/headless/DiskFiles.h"
-#include "engine/headless/HeadlessSystem.h"
-#include "engine/headless/PinnedClock.h"
-#include "engine/headless/QuietDevices.h"
-#include "engine/headless/RecordedAlerts.h"
-#include "engine/headless/RecordedTextFields.h"
-#include "engine/headless/RecordingBridge.h"
-#include "engine/headless/RecordingLog.h"
-#include "engine/headless/ScriptedHttp.h"
-#include "engine/headless/VirtualScheduler.h"
+#include "engine/headless/HeadlessPorts.h"
 #include "engine/ports/CivilTime.h"
 
 namespace pacelink::testing {
@@ -78,24 +69,21 @@ protected:
     static constexpr int kPaused = 0x02;
     static constexpr int kModeKey = 0x80;
 
+    static headless::HeadlessSetup setup(const std::string& root) {
+        headless::HeadlessSetup made;
+        made.directories = {std::string(PACELINK_SOURCE_DIR) + "/resources", root + "/documents",
+                            root + "/tmp"};
+        made.startEpochSeconds = ports::epochFromCivil({2024, 3, 7, 18, 5, 0, 4}, kZoneOffset);
+        made.zoneOffsetSeconds = kZoneOffset;
+        return made;
+    }
+
     WorkoutTest()
         : root_(headless::makeTemporaryDirectory("pacelink-workout")),
-          guard_(log_),
-          scheduler_(&guard_),
-          clock_(scheduler_, ports::epochFromCivil({2024, 3, 7, 18, 5, 0, 4}, kZoneOffset), kZoneOffset),
-          bridge_(guard_),
-          files_({std::string(PACELINK_SOURCE_DIR) + "/resources", root_ + "/documents", root_ + "/tmp"}),
-          http_(guard_, files_),
-          alerts_(guard_),
-          textFields_(guard_),
-          webView_(guard_),
-          location_(scheduler_),
-          system_(guard_, headless::DeviceFacts{}),
-          ports_{scheduler_,  clock_,   log_,      bridge_, http_,   files_, alerts_,
-                 textFields_, webView_, location_, audio_,  system_, guard_},
-          app_(std::make_unique<app::App>(ports_, app::Deployment{"http://127.0.0.1/"})) {
+          io_(setup(root_)),
+          app_(std::make_unique<app::App>(io_.ports, app::Deployment{"http://127.0.0.1/"})) {
         app_->start();
-        scheduler_.advance(kToMenuMs);
+        io_.scheduler.advance(kToMenuMs);
     }
 
     ~WorkoutTest() override {
@@ -135,7 +123,7 @@ protected:
         });
         app().scenes.gotoScene(name, scenes::Transition::None);
         app().scenes.removeHidden(scenes::RemoveMode::Entirely);
-        scheduler_.advance(0);
+        io_.scheduler.advance(0);
     }
 
     // What the quick start does once shown: ready, paused, polling.
@@ -148,17 +136,17 @@ protected:
     // counting up.
     void useQuickStartHooks() {
         state().sendStartCommand = [this] {
-            scheduler_.after(3000, [this] { app::callHook(state().loopSpeak); });
+            io_.scheduler.after(3000, [this] { app::callHook(state().loopSpeak); });
             state().isStart = true;
             play().countForStart();
         };
         state().readTime = [this](int time) { play().showTime(plugins::clockText(time)); };
     }
 
-    void advance(std::int64_t ms) { scheduler_.advance(ms); }
-    std::size_t pendingTimers() const { return scheduler_.pendingCount(); }
-    headless::VirtualScheduler& scheduler() { return scheduler_; }
-    void frame(const std::string& hex) { bridge_.raiseFrame(hex); }
+    void advance(std::int64_t ms) { io_.scheduler.advance(ms); }
+    std::size_t pendingTimers() const { return io_.scheduler.pendingCount(); }
+    headless::VirtualScheduler& scheduler() { return io_.scheduler; }
+    void frame(const std::string& hex) { io_.bridge.raiseFrame(hex); }
 
     // A tap in the middle of the topmost shown object of that name; false when none shows.
     bool tap(const std::string& name) {
@@ -193,33 +181,20 @@ protected:
         build(programKey, machine);
         makeReady();
         advance(1000);
-        startedAtMs_ = scheduler_.nowMs();
+        startedAtMs_ = io_.scheduler.nowMs();
         ASSERT_TRUE(tap("startBtn"));
     }
 
     nlohmann::ordered_json historyRows() { return app().database().dumpTable("history"); }
 
     std::vector<std::string> takeSent() {
-        std::vector<std::string> sent = std::move(bridge_.sent);
-        bridge_.sent.clear();
+        std::vector<std::string> sent = std::move(io_.bridge.sent);
+        io_.bridge.sent.clear();
         return sent;
     }
 
     std::string root_;
-    headless::RecordingLog log_;
-    ports::ErrorGuard guard_;
-    headless::VirtualScheduler scheduler_;
-    headless::PinnedClock clock_;
-    headless::RecordingBridge bridge_;
-    headless::DiskFiles files_;
-    headless::ScriptedHttp http_;
-    headless::RecordedAlerts alerts_;
-    headless::RecordedTextFields textFields_;
-    headless::RecordingWebView webView_;
-    headless::FixedLocation location_;
-    headless::RecordingAudio audio_;
-    headless::HeadlessSystem system_;
-    ports::Ports ports_;
+    headless::HeadlessPorts io_;
     std::unique_ptr<app::App> app_;
     int builds_ = 0;
     std::int64_t startedAtMs_ = 0;

@@ -319,7 +319,7 @@ TEST_F(Readings, TheConsolesKeysAreTakenFromFlagByteB) {
     state().readStatus2("00000001");
     EXPECT_TRUE(state().isPause);
     state().readStatus2("bad");
-    EXPECT_TRUE(log_.contains("readStatus2"));
+    EXPECT_TRUE(io_.log.contains("readStatus2"));
 }
 
 TEST_F(Readings, TheModeKeyResumesAtOnceWithoutCountdownAndPausesAgain) {

@@ -126,7 +126,7 @@ protected:
     // Runs the started workout until the clock shows `seconds`, then taps the back icon.
     // The clock's first second comes 4 s after the start.
     void runAndLeave(int seconds) {
-        advance(startedAtMs_ + 4000 + (seconds - 1) * 1000 - scheduler_.nowMs());
+        advance(startedAtMs_ + 4000 + (seconds - 1) * 1000 - io_.scheduler.nowMs());
         ASSERT_EQ(state().time, seconds);
         ASSERT_TRUE(tap("back"));
     }
@@ -270,11 +270,11 @@ TEST_F(Saving, AStoreThatCannotWriteIsReportedAndTheScreenIsLeftAllTheSame) {
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
-    ASSERT_EQ(alerts_.shown.size(), 1u);
-    EXPECT_EQ(alerts_.shown[0].title, "Sorry");
-    EXPECT_EQ(alerts_.shown[0].message, "The workout could not be saved.");
-    EXPECT_EQ(alerts_.shown[0].buttons, std::vector<std::string>{"OK"});
-    EXPECT_TRUE(log_.contains("The workout could not be saved: database is locked"));
+    ASSERT_EQ(io_.alerts.shown.size(), 1u);
+    EXPECT_EQ(io_.alerts.shown[0].title, "Sorry");
+    EXPECT_EQ(io_.alerts.shown[0].message, "The workout could not be saved.");
+    EXPECT_EQ(io_.alerts.shown[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_TRUE(io_.log.contains("The workout could not be saved: database is locked"));
     EXPECT_EQ(historyRows().size(), 0u);
     advance(500 + 800);
     EXPECT_EQ(app().scenes.currentName(), "menu");
@@ -285,9 +285,9 @@ TEST_F(Saving, AClosedStoreIsReportedToo) {
     advance(15000);
     app().database().close();
     ASSERT_TRUE(tap("back"));
-    ASSERT_EQ(alerts_.shown.size(), 1u);
-    EXPECT_EQ(alerts_.shown[0].message, "The workout could not be saved.");
-    EXPECT_TRUE(log_.contains("The workout could not be saved: "));
+    ASSERT_EQ(io_.alerts.shown.size(), 1u);
+    EXPECT_EQ(io_.alerts.shown[0].message, "The workout could not be saved.");
+    EXPECT_TRUE(io_.log.contains("The workout could not be saved: "));
 }
 
 class Trace : public Saving {};

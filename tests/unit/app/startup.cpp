@@ -5,55 +5,26 @@
 
 #include "app/main.h"
 #include "app/plugins/UIBase.h"
-#include "engine/headless/DiskFiles.h"
-#include "engine/headless/HeadlessSystem.h"
-#include "engine/headless/PinnedClock.h"
-#include "engine/headless/QuietDevices.h"
-#include "engine/headless/RecordedAlerts.h"
-#include "engine/headless/RecordedTextFields.h"
-#include "engine/headless/RecordingBridge.h"
-#include "engine/headless/RecordingLog.h"
-#include "engine/headless/ScriptedHttp.h"
-#include "engine/headless/VirtualScheduler.h"
+#include "engine/headless/HeadlessPorts.h"
 
 namespace {
 
 using namespace pacelink;
 
-struct World {
+headless::HeadlessSetup setupFor(headless::DeviceFacts facts) {
+    headless::HeadlessSetup setup;
+    setup.directories = {PACELINK_SOURCE_DIR "/resources", headless::makeTemporaryDirectory("pl-docs"),
+                         headless::makeTemporaryDirectory("pl-tmp")};
+    setup.device = std::move(facts);
+    return setup;
+}
+
+struct World : headless::HeadlessPorts {
     explicit World(headless::DeviceFacts facts)
-        : guard(log),
-          scheduler(&guard),
-          clock(scheduler, 1'700'000'000, 0),
-          bridge(guard),
-          files(headless::Directories{PACELINK_SOURCE_DIR "/resources", headless::makeTemporaryDirectory("pl-docs"),
-                                      headless::makeTemporaryDirectory("pl-tmp")}),
-          http(guard, files),
-          alerts(guard),
-          textFields(guard),
-          webView(guard),
-          location(scheduler),
-          system(guard, std::move(facts)),
-          ports{scheduler, clock, log, bridge, http, files, alerts, textFields, webView, location, audio, system,
-                guard},
-          app(ports, app::Deployment{"http://wex.example/"}) {
+        : HeadlessPorts(setupFor(std::move(facts))), app(ports, app::Deployment{"http://wex.example/"}) {
         app.start();
     }
 
-    headless::RecordingLog log;
-    ports::ErrorGuard guard;
-    headless::VirtualScheduler scheduler;
-    headless::PinnedClock clock;
-    headless::RecordingBridge bridge;
-    headless::DiskFiles files;
-    headless::ScriptedHttp http;
-    headless::RecordedAlerts alerts;
-    headless::RecordedTextFields textFields;
-    headless::RecordingWebView webView;
-    headless::FixedLocation location;
-    headless::RecordingAudio audio;
-    headless::HeadlessSystem system;
-    ports::Ports ports;
     app::App app;
 };
 
@@ -76,9 +47,9 @@ TEST(Startup, RegistersTheFiveHandlersInOrderExceptOnApplesPhones) {
     };
     const std::vector<std::string> all = {"setReadStringRef", "setIsConnectingRef", "setIsDisConnectingRef",
                                           "setReadMapDataRef", "setReadHeartFromWearRef"};
-    for (const Case& c : {Case{"Desktop", "android", all}, Case{"Pixel 7", "android", all},
-                          Case{"iPhone", "ios", {}}, Case{"iPad", "ios", {}}, Case{"iPod", "ios", {}},
-                          Case{"iPhone15,2", "android", all}}) {
+    for (const Case& c :
+         {Case{"Desktop", "android", all}, Case{"Pixel 7", "android", all}, Case{"iPhone", "ios", {}},
+          Case{"iPad", "ios", {}}, Case{"iPod", "ios", {}}, Case{"iPhone15,2", "android", all}}) {
         SCOPED_TRACE(c.model);
         World world(facts(c.model));
         EXPECT_EQ(world.bridge.registrations, c.registrations);
@@ -111,8 +82,9 @@ TEST(Startup, SetsUpThePhoneAroundTheApp) {
         World world(facts("Pixel", "device", c.apiLevel));
         EXPECT_EQ(world.system.statusBar, ports::StatusBar::Hidden);
         EXPECT_EQ(world.system.idleTimer, ports::IdleTimer::Disabled);
-        EXPECT_EQ(world.system.permissions, (std::vector<std::string>{"android.permission.ACCESS_COARSE_LOCATION",
-                                                                      "android.permission.ACCESS_FINE_LOCATION"}));
+        EXPECT_EQ(world.system.permissions,
+                  (std::vector<std::string>{"android.permission.ACCESS_COARSE_LOCATION",
+                                            "android.permission.ACCESS_FINE_LOCATION"}));
         ASSERT_FALSE(world.system.uiVisibility.empty());
         EXPECT_EQ(world.system.uiVisibility.front(), c.uiVisibility);
     }
@@ -176,8 +148,8 @@ TEST(Navigation, CmdSpeedStringShowsOneDecimalForWholeNumbers) {
         double speed;
         const char* text;
     };
-    for (const Case& c : {Case{8, "8.0"}, Case{12, "12.0"}, Case{8.5, "8.5"}, Case{0.5, "0.5"}, Case{0, "0.0"},
-                          Case{16.1, "16.1"}}) {
+    for (const Case& c : {Case{8, "8.0"}, Case{12, "12.0"}, Case{8.5, "8.5"}, Case{0.5, "0.5"},
+                          Case{0, "0.0"}, Case{16.1, "16.1"}}) {
         SCOPED_TRACE(c.speed);
         EXPECT_EQ(plugins::UIBase::cmdSpeedString(c.speed), c.text);
     }
