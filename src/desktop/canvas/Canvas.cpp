@@ -72,6 +72,8 @@ QRegion Canvas::redraw() {
     const double ratio = devicePixelRatioF();
     const QSize pixels(static_cast<int>(std::lround(width() * ratio)),
                        static_cast<int>(std::lround(height() * ratio)));
+    // A window of no size has nothing to draw into.
+    if (pixels.isEmpty()) return {};
     const bool fresh = picture_.size() != pixels || picture_.devicePixelRatio() != ratio;
     const std::uint64_t signature = treeSignature(stage_->root());
     if (!fresh && signature == painted_) return {};
