@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -121,6 +122,25 @@ protected:
 
     void writeImage(const QString& name, const QImage& image) {
         ASSERT_TRUE(image.save(resources.filePath(name), "PNG"));
+    }
+
+    void writeSolid(const QString& name, int side, QColor colour) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(colour);
+        writeImage(name, image);
+    }
+
+    // The stage painted into a window of `width` by `height` units on a device of `ratio`
+    // pixels a unit; the picture has the device's pixels.
+    QImage renderAt(int width, int height, double ratio) {
+        QImage image(static_cast<int>(std::lround(width * ratio)),
+                     static_cast<int>(std::lround(height * ratio)), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        const QRectF area(0, 0, width, height);
+        painter_.paint(painter, stage.root(), Letterbox::fit(100, 50, width, height), area, area, ratio);
+        return image;
     }
 
     headless::RecordingLog log;
@@ -244,6 +264,141 @@ TEST_F(PaintTest, ASpriteShowsItsCurrentFrameCutFromTheSheet) {
         EXPECT_EQ(image.pixel(133, 100), kBlack) << "only one frame is drawn";
         scheduler.advance(100);
     }
+}
+
+TEST_F(PaintTest, ASpriteCutByRectanglesDrawsEachPictureAtItsOffsetInTheUntrimmedBox) {
+    // A sheet of 40 by 20 units: a red picture of 10 by 20 at the left, a green one of 30 by 10
+    // at the top right, and white elsewhere, so that a wrong cut shows.
+    auto sheetAt = [](int k) {
+        QImage sheet(40 * k, 20 * k, QImage::Format_ARGB32);
+        sheet.fill(Qt::white);
+        QPainter draw(&sheet);
+        draw.fillRect(0, 0, 10 * k, 20 * k, Qt::red);
+        draw.fillRect(10 * k, 0, 30 * k, 10 * k, Qt::green);
+        return sheet;
+    };
+    writeImage("trimmed.png", sheetAt(1));
+    writeImage("trimmed-double.png", sheetAt(2));  // stored at twice the size its units state
+    struct Probe {
+        double x, y;  // content coordinates
+        QColor colour;
+    };
+    struct Case {
+        const char* name;
+        const char* image;
+        int frame;
+        double xScale;
+        std::vector<Probe> probes;
+    };
+    // The sprite stands at (50, 25) with a centred 30 by 30 box: content 35 to 65 by 10 to 40.
+    const QColor nothing = Qt::black;
+    const std::vector<Case> cases = {
+        {"the red picture, offset 5 by 5",
+         "trimmed.png",
+         1,
+         1,
+         {{45, 25, Qt::red}, {37, 25, nothing}, {55, 25, nothing}, {45, 12, nothing}, {45, 38, nothing}}},
+        {"the green picture along the bottom",
+         "trimmed.png",
+         2,
+         1,
+         {{36, 35, Qt::green}, {64, 35, Qt::green}, {50, 25, nothing}, {50, 12, nothing}}},
+        {"mirrored, the offset counts from the other side",
+         "trimmed.png",
+         1,
+         -1,
+         {{55, 25, Qt::red}, {45, 25, nothing}, {63, 25, nothing}}},
+        {"a sheet stored at twice its size",
+         "trimmed-double.png",
+         1,
+         1,
+         {{45, 25, Qt::red}, {55, 25, nothing}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stage.sceneLayer().removeAll();
+        display::SpriteSheet layout;
+        layout.image = c.image;
+        layout.sheetWidth = 40;
+        layout.sheetHeight = 20;
+        layout.frames = {{0, 0, 10, 20, 5, 5, 30, 30}, {10, 0, 30, 10, 0, 20, 30, 30}};
+        auto sprite = std::make_shared<display::Sprite>(
+            scheduler, layout, std::vector<display::SpriteSequence>{{"shown", c.frame, 1, 900, 0}});
+        stage.sceneLayer().insert(sprite);
+        sprite->x = 50;
+        sprite->y = 25;
+        sprite->xScale = c.xScale;
+        const QImage image = render();
+        for (const Probe& probe : c.probes) {
+            const QRgb pixel = image.pixel(static_cast<int>(probe.x * 3), static_cast<int>(25 + probe.y * 3));
+            EXPECT_TRUE(near(pixel, probe.colour))
+                << "at " << probe.x << "," << probe.y << ": " << QColor(pixel).name().toStdString();
+        }
+    }
+}
+
+TEST_F(PaintTest, DenseScreensGetTheSharperVariantInTheSameBox) {
+    // "all" has both variants, "half" lacks "@4x", "plain" has none and "broken" has an
+    // unreadable "@2x"; every file is a colour of its own.
+    writeSolid("all.png", 5, Qt::red);
+    writeSolid("all@2x.png", 10, Qt::green);
+    writeSolid("all@4x.png", 20, Qt::blue);
+    writeSolid("half.png", 5, Qt::yellow);
+    writeSolid("half@2x.png", 10, Qt::cyan);
+    writeSolid("plain.png", 5, Qt::white);
+    writeSolid("broken.png", 5, Qt::gray);
+    {
+        QFile broken(resources.filePath("broken@2x.png"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture");
+    }
+    const char* names[] = {"all", "half", "plain", "broken"};
+    for (int i = 0; i < 4; ++i) {
+        auto image = stage.sceneLayer().make<display::Image>(std::string(names[i]) + ".png", 20, 20);
+        image->anchorX = 0;
+        image->x = 5 + 24 * i;  // content 5 + 24i to 25 + 24i, by 15 to 35
+        image->y = 25;
+    }
+    struct Case {
+        const char* name;
+        int windowWidth, windowHeight;
+        double ratio;
+        QColor all, half;
+    };
+    const std::vector<Case> cases = {
+        {"below 1.5", 140, 70, 1, Qt::red, Qt::yellow},
+        {"from 1.5", 150, 75, 1, Qt::green, Qt::cyan},
+        {"between 1.5 and 3", 250, 125, 1, Qt::green, Qt::cyan},
+        {"from 3, or the next smaller variant", 300, 150, 1, Qt::blue, Qt::cyan},
+        {"a letterbox of 1 on a device of 2 pixels a unit", 100, 50, 2, Qt::green, Qt::cyan},
+        {"a letterbox of 2 on a device of 1.5", 200, 100, 1.5, Qt::blue, Qt::cyan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage frame = renderAt(c.windowWidth, c.windowHeight, c.ratio);
+        const double pixels = c.windowWidth / 100.0 * c.ratio;  // device pixels a content unit
+        auto at = [&](double x, double y) {
+            return frame.pixel(static_cast<int>(x * pixels), static_cast<int>(y * pixels));
+        };
+        const QColor wanted[] = {c.all, c.half, Qt::white, Qt::gray};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(names[i]);
+            const double left = 5 + 24 * i;
+            EXPECT_TRUE(near(at(left + 10, 25), wanted[i])) << QColor(at(left + 10, 25)).name().toStdString();
+            // Whichever file is drawn, it fills the same box in content units.
+            EXPECT_TRUE(near(at(left + 1, 16), wanted[i]));
+            EXPECT_TRUE(near(at(left + 19, 34), wanted[i]));
+            EXPECT_EQ(at(left - 1, 25), kBlack);
+            EXPECT_EQ(at(left + 21, 25), kBlack);
+            EXPECT_EQ(at(left + 10, 13), kBlack);
+            EXPECT_EQ(at(left + 10, 37), kBlack);
+        }
+    }
+    // A variant that is not there is no news; one that is there but unreadable is.
+    for (const std::string& line : log.lines) {
+        EXPECT_NE(line.find("broken@2x.png"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(log.contains("broken@2x.png"));
 }
 
 TEST_F(PaintTest, TextIsPlacedByItsAnchorAndAlignment) {

@@ -116,18 +116,67 @@ void save(const QImage& image, const QString& root, const QString& relative) {
     }
 }
 
+void drawPicture(const QString& root, const QString& relative, int width, int height, Variants variants,
+                 const std::function<void(QPainter&)>& draw) {
+    for (const int density : {1, 2, 4}) {
+        if (density > 1 && variants == Variants::Plain) break;
+        QImage image = canvas(width * density, height * density);
+        QPainter p(&image);
+        prepare(p);
+        p.scale(density, density);
+        draw(p);
+        p.end();
+        save(image, root, variantName(relative, density));
+    }
+}
+
+QString variantName(const QString& relative, int density) {
+    if (density == 1) return relative;
+    const int slash = relative.lastIndexOf('/');
+    const int dot = relative.lastIndexOf('.');
+    const QString suffix = QString("@%1x").arg(density);
+    if (dot < 0 || dot < slash) return relative + suffix;
+    return relative.left(dot) + suffix + relative.mid(dot);
+}
+
+namespace {
+
+// The painter's scale; the generator's painters scale evenly and never rotate.
+qreal unitOf(const QPainter& p) {
+    return std::sqrt(std::abs(p.worldTransform().determinant()));
+}
+
+}  // namespace
+
+QImage drawLayer(const QPainter& p, int width, int height, const std::function<void(QPainter&)>& draw) {
+    const qreal unit = unitOf(p);
+    QImage image = canvas(qRound(width * unit), qRound(height * unit));
+    QPainter lp(&image);
+    prepare(lp);
+    lp.scale(unit, unit);
+    draw(lp);
+    lp.end();
+    return image;
+}
+
 void softShadow(QPainter& p, const QPainterPath& path, QPointF offset, int radius, const QColor& color) {
-    const QRect area = path.boundingRect().translated(offset).toAlignedRect().adjusted(
-        -3 * radius, -3 * radius, 3 * radius, 3 * radius);
+    const QTransform toPixels = p.worldTransform();
+    const QPainterPath shape = toPixels.map(path.translated(offset));
+    const int blur = qRound(radius * unitOf(p));
+    const QRect area =
+        shape.boundingRect().toAlignedRect().adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur);
     QImage mask = canvas(area.width(), area.height());
     {
         QPainter mp(&mask);
         prepare(mp);
-        mp.translate(offset - QPointF(area.topLeft()));
-        mp.fillPath(path, color);
+        mp.translate(-QPointF(area.topLeft()));
+        mp.fillPath(shape, color);
     }
-    boxBlur(mask, radius);
+    boxBlur(mask, blur);
+    p.save();
+    p.resetTransform();
     p.drawImage(area.topLeft(), mask);
+    p.restore();
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QString>
 
+#include <functional>
+
 namespace pacelink::artwork {
 
 // One palette for the whole app, so that icons, backgrounds and figures belong together.
@@ -44,14 +46,36 @@ void prepare(QPainter& p);
 // sans serif. Sizes are in pixels so that the output does not depend on the screen's DPI.
 QFont uiFont(qreal pixelSize, Weight weight);
 
+// Whether a picture is written with the sharper variants that the display picks on dense
+// screens. The pictures of the planning pages are shown by the web view, which never asks
+// for variants, so they are written plain.
+enum class Variants { Plain, Sharper };
+
+// Draws a picture of `width` by `height` and writes it under `root`/`relative`; with
+// Variants::Sharper also as "<name>@2x" and "<name>@4x" beside it, at two and four times the
+// pixels. `draw` works in the plain picture's units on a painter that is already scaled for
+// the file being drawn, so every variant is drawn sharp rather than enlarged.
+void drawPicture(const QString& root, const QString& relative, int width, int height, Variants variants,
+                 const std::function<void(QPainter&)>& draw);
+
+// The name of the variant of `relative` at `density` times the pixels: "images/go.png"
+// gives "images/go@2x.png" for 2.
+QString variantName(const QString& relative, int density);
+
+// Draws `draw` into a transparent layer of `width` by `height` in the units of `p`, with as
+// many pixels as the painter's scale gives them, so that drawing it back into the rectangle
+// (0, 0, width, height) lands pixel for pixel.
+QImage drawLayer(const QPainter& p, int width, int height, const std::function<void(QPainter&)>& draw);
+
 // Writes `image` under `root`/`relative`, making folders as needed. The format comes from the
 // extension (".jpg" gives JPEG), except that a name ending in ".txt" is PNG data: the planning
 // pages ship their pictures under such names. Exits the program when the file cannot be written,
 // so that a broken build never leaves a half-drawn resource folder behind unnoticed.
 void save(const QImage& image, const QString& root, const QString& relative);
 
-// Paints a blurred, offset copy of `path` (in device coordinates of `p`, which must be
-// untransformed) as a drop shadow.
+// Paints a blurred, offset copy of `path` as a drop shadow. The path, offset and radius are in
+// the painter's units; the blur is done in its pixels, so a scaled painter gets a shadow as
+// soft as the plain one, not a blurred enlargement of it.
 void softShadow(QPainter& p, const QPainterPath& path, QPointF offset, int radius, const QColor& color);
 
 // Pictograms, each drawn in a 100 by 100 design box mapped onto `box`, in one colour.

@@ -123,12 +123,8 @@ void line(QPainter& p, const Row& values, double top, const QColor& color) {
 }
 
 void savedIcon(const QString& out, const QString& key, const std::function<void(QPainter&)>& draw) {
-    QImage image = canvas(kW, kH);
-    QPainter p(&image);
-    prepare(p);
-    draw(p);
-    p.end();
-    save(image, out, "images/program/icons/" + key + ".png");
+    drawPicture(out, "images/program/icons/" + key + ".png", kW, kH, Variants::Sharper,
+                [&](QPainter& p) { draw(p); });
 }
 
 void treadIcon(const QString& out, int id) {
@@ -196,23 +192,20 @@ void userIcon(const QString& out, const QString& prefix, int n) {
 // The frame behind each entry: a light card with a darker lip at the bottom. Shown flipped
 // as the pressed look, the lip moves to the top and the card reads as pushed in.
 void drawEntryFrame(const QString& out) {
-    QImage image = canvas(130, 90);
-    QPainter p(&image);
-    prepare(p);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x52, 0x60, 0x72, 200));
-    p.drawRoundedRect(QRectF(1, 4, 128, 85), 12, 12);
-    QLinearGradient face(QPointF(0, 1), QPointF(0, 86));
-    face.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
-    face.setColorAt(1, QColor(0xCF, 0xD8, 0xE3));
-    p.setPen(QPen(QColor(0x9A, 0xA8, 0xB8), 1));
-    p.setBrush(face);
-    p.drawRoundedRect(QRectF(1.5, 1.5, 127, 84), 11.5, 11.5);
-    p.setPen(QPen(QColor(0x7D, 0x8C, 0x9E, 160), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(4.5, 4.5, 121, 81), 10, 10);
-    p.end();
-    save(image, out, "images/program/icons/programebtn.png");
+    drawPicture(out, "images/program/icons/programebtn.png", 130, 90, Variants::Sharper, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x52, 0x60, 0x72, 200));
+        p.drawRoundedRect(QRectF(1, 4, 128, 85), 12, 12);
+        QLinearGradient face(QPointF(0, 1), QPointF(0, 86));
+        face.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
+        face.setColorAt(1, QColor(0xCF, 0xD8, 0xE3));
+        p.setPen(QPen(QColor(0x9A, 0xA8, 0xB8), 1));
+        p.setBrush(face);
+        p.drawRoundedRect(QRectF(1.5, 1.5, 127, 84), 11.5, 11.5);
+        p.setPen(QPen(QColor(0x7D, 0x8C, 0x9E, 160), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(4.5, 4.5, 121, 81), 10, 10);
+    });
 }
 
 void drawTabs(const QString& out) {
@@ -228,27 +221,25 @@ void drawTabs(const QString& out) {
     const int h = 48;
     for (const Tab& t : tabs) {
         for (int selected = 0; selected < 2; ++selected) {
-            QImage image = canvas(w, h);
-            QPainter p(&image);
-            prepare(p);
-            QLinearGradient fill(QPointF(0, 0), QPointF(0, h));
-            if (selected) {
-                fill.setColorAt(0, t.accent.lighter(125));
-                fill.setColorAt(1, t.accent.darker(120));
-            } else {
-                fill.setColorAt(0, QColor(0x24, 0x30, 0x40, 235));
-                fill.setColorAt(1, QColor(0x12, 0x19, 0x23, 245));
-            }
-            p.fillRect(image.rect(), fill);
-            p.setPen(Qt::NoPen);
-            p.setBrush(selected ? palette::kWhite : QColor(255, 255, 255, 40));
-            p.drawRect(QRectF(0, 0, w, selected ? 4 : 1));
-            p.setBrush(QColor(0, 0, 0, 60));
-            p.drawRect(QRectF(w - 1, 0, 1, h));
-            drawGlyph(p, t.glyph, QRectF(10, 13, 24, 24),
-                      selected ? palette::kWhite : QColor(255, 255, 255, 130));
-            p.end();
-            save(image, out, QString("images/program/tab%1_%2.png").arg(t.number).arg(selected));
+            drawPicture(out, QString("images/program/tab%1_%2.png").arg(t.number).arg(selected), w, h,
+                        Variants::Sharper, [&](QPainter& p) {
+                            QLinearGradient fill(QPointF(0, 0), QPointF(0, h));
+                            if (selected) {
+                                fill.setColorAt(0, t.accent.lighter(125));
+                                fill.setColorAt(1, t.accent.darker(120));
+                            } else {
+                                fill.setColorAt(0, QColor(0x24, 0x30, 0x40, 235));
+                                fill.setColorAt(1, QColor(0x12, 0x19, 0x23, 245));
+                            }
+                            p.fillRect(QRectF(0, 0, w, h), fill);
+                            p.setPen(Qt::NoPen);
+                            p.setBrush(selected ? palette::kWhite : QColor(255, 255, 255, 40));
+                            p.drawRect(QRectF(0, 0, w, selected ? 4 : 1));
+                            p.setBrush(QColor(0, 0, 0, 60));
+                            p.drawRect(QRectF(w - 1, 0, 1, h));
+                            drawGlyph(p, t.glyph, QRectF(10, 13, 24, 24),
+                                      selected ? palette::kWhite : QColor(255, 255, 255, 130));
+                        });
         }
     }
 }
@@ -257,20 +248,17 @@ void drawTabs(const QString& out) {
 void drawProgressLine(const QString& out) {
     const int w = 12;
     const int h = 200;
-    QImage image = canvas(w, h);
-    QPainter p(&image);
-    prepare(p);
-    QLinearGradient glow(QPointF(0, 0), QPointF(w, 0));
-    glow.setColorAt(0, withAlpha(palette::kLed, 0));
-    glow.setColorAt(0.5, withAlpha(palette::kLed, 150));
-    glow.setColorAt(1, withAlpha(palette::kLed, 0));
-    p.fillRect(QRectF(0, 6, w, h - 6), glow);
-    p.fillRect(QRectF(w / 2.0 - 1, 6, 2, h - 6), palette::kWhite);
-    p.setPen(QPen(palette::kInk, 1));
-    p.setBrush(palette::kWhite);
-    p.drawPolygon(QPolygonF{{0.5, 0.5}, {w - 0.5, 0.5}, {w / 2.0, 9}});
-    p.end();
-    save(image, out, "images/program/line.png");
+    drawPicture(out, "images/program/line.png", w, h, Variants::Sharper, [&](QPainter& p) {
+        QLinearGradient glow(QPointF(0, 0), QPointF(w, 0));
+        glow.setColorAt(0, withAlpha(palette::kLed, 0));
+        glow.setColorAt(0.5, withAlpha(palette::kLed, 150));
+        glow.setColorAt(1, withAlpha(palette::kLed, 0));
+        p.fillRect(QRectF(0, 6, w, h - 6), glow);
+        p.fillRect(QRectF(w / 2.0 - 1, 6, 2, h - 6), palette::kWhite);
+        p.setPen(QPen(palette::kInk, 1));
+        p.setBrush(palette::kWhite);
+        p.drawPolygon(QPolygonF{{0.5, 0.5}, {w - 0.5, 0.5}, {w / 2.0, 9}});
+    });
 }
 
 }  // namespace

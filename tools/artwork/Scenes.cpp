@@ -25,39 +25,36 @@ struct Backdrop {
 void drawBackground(const QString& out, const Backdrop& b) {
     const int w = 1140;
     const int h = 640;
-    QImage image = canvas(w, h);
-    QPainter p(&image);
-    prepare(p);
-    QLinearGradient base(QPointF(0, 0), QPointF(w * 0.55, h * 1.25));
-    base.setColorAt(0, b.light);
-    base.setColorAt(1, b.dark);
-    p.fillRect(image.rect(), base);
-    QRadialGradient glow(QPointF(w * 0.22, -h * 0.15), w * 0.85);
-    glow.setColorAt(0, QColor(255, 255, 255, 52));
-    glow.setColorAt(1, QColor(255, 255, 255, 0));
-    p.fillRect(image.rect(), glow);
-    // Three slanted bands, a hint of movement behind the content.
-    p.save();
-    p.translate(w * 0.5, h * 0.5);
-    p.rotate(-18);
-    p.setPen(Qt::NoPen);
-    const qreal bands[3][3] = {{-300, 220, 16}, {-40, 90, 12}, {150, 280, 10}};
-    for (const auto& band : bands) {
-        // Soft edges across the band keep it from reading as a stripe.
-        QLinearGradient fade(QPointF(0, band[0]), QPointF(0, band[0] + band[1]));
-        fade.setColorAt(0, QColor(255, 255, 255, 0));
-        fade.setColorAt(0.5, QColor(255, 255, 255, static_cast<int>(band[2])));
-        fade.setColorAt(1, QColor(255, 255, 255, 0));
-        p.setBrush(fade);
-        p.drawRect(QRectF(-w, band[0], 2 * w, band[1]));
-    }
-    p.restore();
-    QLinearGradient vignette(QPointF(0, h * 0.55), QPointF(0, h));
-    vignette.setColorAt(0, QColor(0, 0, 0, 0));
-    vignette.setColorAt(1, QColor(0, 0, 0, 80));
-    p.fillRect(image.rect(), vignette);
-    p.end();
-    save(image, out, QString("images/bg/%1.png").arg(b.name));
+    drawPicture(out, QString("images/bg/%1.png").arg(b.name), w, h, Variants::Sharper, [&](QPainter& p) {
+        QLinearGradient base(QPointF(0, 0), QPointF(w * 0.55, h * 1.25));
+        base.setColorAt(0, b.light);
+        base.setColorAt(1, b.dark);
+        p.fillRect(QRectF(0, 0, w, h), base);
+        QRadialGradient glow(QPointF(w * 0.22, -h * 0.15), w * 0.85);
+        glow.setColorAt(0, QColor(255, 255, 255, 52));
+        glow.setColorAt(1, QColor(255, 255, 255, 0));
+        p.fillRect(QRectF(0, 0, w, h), glow);
+        // Three slanted bands, a hint of movement behind the content.
+        p.save();
+        p.translate(w * 0.5, h * 0.5);
+        p.rotate(-18);
+        p.setPen(Qt::NoPen);
+        const qreal bands[3][3] = {{-300, 220, 16}, {-40, 90, 12}, {150, 280, 10}};
+        for (const auto& band : bands) {
+            // Soft edges across the band keep it from reading as a stripe.
+            QLinearGradient fade(QPointF(0, band[0]), QPointF(0, band[0] + band[1]));
+            fade.setColorAt(0, QColor(255, 255, 255, 0));
+            fade.setColorAt(0.5, QColor(255, 255, 255, static_cast<int>(band[2])));
+            fade.setColorAt(1, QColor(255, 255, 255, 0));
+            p.setBrush(fade);
+            p.drawRect(QRectF(-w, band[0], 2 * w, band[1]));
+        }
+        p.restore();
+        QLinearGradient vignette(QPointF(0, h * 0.55), QPointF(0, h));
+        vignette.setColorAt(0, QColor(0, 0, 0, 0));
+        vignette.setColorAt(1, QColor(0, 0, 0, 80));
+        p.fillRect(QRectF(0, 0, w, h), vignette);
+    });
 }
 
 struct Scene {
@@ -97,60 +94,55 @@ void drawLoading(const QString& out, const Scene& s) {
     const int w = 1200;
     const int h = 800;
     const qreal floorY = 650;
-    QImage image = canvas(w, h);
-    QPainter p(&image);
-    prepare(p);
-    QLinearGradient sky(QPointF(0, 0), QPointF(0, floorY));
-    sky.setColorAt(0, QColor(0x0B, 0x12, 0x1F));
-    sky.setColorAt(1, QColor(0x18, 0x26, 0x3D));
-    p.fillRect(QRectF(0, 0, w, floorY), sky);
-    QRadialGradient glow(QPointF(800, 430), 560);
-    glow.setColorAt(0, withAlpha(s.accent, 120));
-    glow.setColorAt(0.55, withAlpha(s.accent, 40));
-    glow.setColorAt(1, withAlpha(s.accent, 0));
-    p.fillRect(QRectF(0, 0, w, floorY), glow);
-    QLinearGradient ground(QPointF(0, floorY), QPointF(0, h));
-    ground.setColorAt(0, QColor(0x12, 0x1B, 0x2B));
-    ground.setColorAt(1, QColor(0x06, 0x0A, 0x12));
-    p.fillRect(QRectF(0, floorY, w, h - floorY), ground);
-    p.setPen(QPen(withAlpha(s.accent, 150), 2));
-    p.drawLine(QPointF(0, floorY), QPointF(w, floorY));
-    for (int i = -6; i <= 6; ++i) {
-        p.setPen(QPen(QColor(255, 255, 255, 18), 1.5));
-        p.drawLine(QPointF(800 + i * 40, floorY), QPointF(800 + i * 260, h));
-    }
-    // Speed streaks behind the machine.
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 6; ++i) {
-        const qreal y = 330 + i * 46;
-        const qreal len = 160 + (i * 73) % 140;
-        QLinearGradient streak(QPointF(560 - len, 0), QPointF(560, 0));
-        streak.setColorAt(0, withAlpha(s.accent, 0));
-        streak.setColorAt(1, withAlpha(s.accent, 130));
-        p.setBrush(streak);
-        p.drawRoundedRect(QRectF(560 - len - i * 18, y, len, 6), 3, 3);
-    }
+    drawPicture(out, QString("images/loading/%1.jpg").arg(s.number), w, h, Variants::Sharper,
+                [&](QPainter& p) {
+                    QLinearGradient sky(QPointF(0, 0), QPointF(0, floorY));
+                    sky.setColorAt(0, QColor(0x0B, 0x12, 0x1F));
+                    sky.setColorAt(1, QColor(0x18, 0x26, 0x3D));
+                    p.fillRect(QRectF(0, 0, w, floorY), sky);
+                    QRadialGradient glow(QPointF(800, 430), 560);
+                    glow.setColorAt(0, withAlpha(s.accent, 120));
+                    glow.setColorAt(0.55, withAlpha(s.accent, 40));
+                    glow.setColorAt(1, withAlpha(s.accent, 0));
+                    p.fillRect(QRectF(0, 0, w, floorY), glow);
+                    QLinearGradient ground(QPointF(0, floorY), QPointF(0, h));
+                    ground.setColorAt(0, QColor(0x12, 0x1B, 0x2B));
+                    ground.setColorAt(1, QColor(0x06, 0x0A, 0x12));
+                    p.fillRect(QRectF(0, floorY, w, h - floorY), ground);
+                    p.setPen(QPen(withAlpha(s.accent, 150), 2));
+                    p.drawLine(QPointF(0, floorY), QPointF(w, floorY));
+                    for (int i = -6; i <= 6; ++i) {
+                        p.setPen(QPen(QColor(255, 255, 255, 18), 1.5));
+                        p.drawLine(QPointF(800 + i * 40, floorY), QPointF(800 + i * 260, h));
+                    }
+                    // Speed streaks behind the machine.
+                    p.setPen(Qt::NoPen);
+                    for (int i = 0; i < 6; ++i) {
+                        const qreal y = 330 + i * 46;
+                        const qreal len = 160 + (i * 73) % 140;
+                        QLinearGradient streak(QPointF(560 - len, 0), QPointF(560, 0));
+                        streak.setColorAt(0, withAlpha(s.accent, 0));
+                        streak.setColorAt(1, withAlpha(s.accent, 130));
+                        p.setBrush(streak);
+                        p.drawRoundedRect(QRectF(560 - len - i * 18, y, len, 6), 3, 3);
+                    }
 
-    // The machine, then its faint reflection on the polished floor.
-    QImage figure = canvas(w, h);
-    {
-        QPainter fp(&figure);
-        prepare(fp);
-        fp.setTransform(s.place);
-        s.draw(fp);
-    }
-    p.drawImage(0, 0, figure);
-    p.save();
-    p.setClipRect(QRectF(0, floorY, w, h - floorY));
-    p.setOpacity(0.16);
-    p.translate(0, 2 * floorY);
-    p.scale(1, -1);
-    p.drawImage(0, 0, figure);
-    p.restore();
+                    // The machine, then its faint reflection on the polished floor.
+                    const QImage figure = drawLayer(p, w, h, [&](QPainter& fp) {
+                        fp.setTransform(s.place, true);
+                        s.draw(fp);
+                    });
+                    p.drawImage(QRectF(0, 0, w, h), figure);
+                    p.save();
+                    p.setClipRect(QRectF(0, floorY, w, h - floorY));
+                    p.setOpacity(0.16);
+                    p.translate(0, 2 * floorY);
+                    p.scale(1, -1);
+                    p.drawImage(QRectF(0, 0, w, h), figure);
+                    p.restore();
 
-    drawWordmark(p, s.accent);
-    p.end();
-    save(image, out, QString("images/loading/%1.jpg").arg(s.number));
+                    drawWordmark(p, s.accent);
+                });
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // The four sprite sheets of the machine animations. Each sheet is drawn frame by frame into
 // the rectangles that its descriptor (resources/anim/<name>.json) gives, so that the picture
 // and the cutting always agree; without a descriptor the generator's own grid is used (see
-// defaultLayout). Sheet sizes are fixed whatever the descriptor says.
+// defaultLayout). Sheet sizes are fixed whatever the descriptor says. Sheets are written
+// without sharper variants: they already hold every frame at its full untrimmed size, and a
+// bike sheet at four times would be some 6000 by 7300 pixels.
 
 #include <QRect>
 #include <QSize>

@@ -139,6 +139,16 @@ std::optional<int> SpriteDescriptor::getFrameIndex(std::string_view frameName) c
     return found->second;
 }
 
+display::SpriteSheet SpriteDescriptor::spriteSheet() const {
+    display::SpriteSheet sheet;
+    sheet.image = sheetPath();
+    sheet.frameCount = static_cast<int>(data_.frames.size());
+    sheet.sheetWidth = data_.sheetContentWidth;
+    sheet.sheetHeight = data_.sheetContentHeight;
+    sheet.frames = data_.frames;
+    return sheet;
+}
+
 std::vector<display::SpriteSequence> SpriteDescriptor::spriteSequences() const {
     std::vector<display::SpriteSequence> out;
     for (const SpriteSequenceData& sequence : sequences_) {

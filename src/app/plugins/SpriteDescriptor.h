@@ -21,19 +21,9 @@
 namespace pacelink::plugins {
 
 // One frame: its rectangle in the sheet, and the picture it was trimmed from with the
-// rectangle's offset in that picture.
-struct SpriteFrame {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    int sourceX = 0;
-    int sourceY = 0;
-    int sourceWidth = 0;
-    int sourceHeight = 0;
-
-    bool operator==(const SpriteFrame&) const = default;
-};
+// rectangle's offset in that picture. The display tree cuts sheets by the same record, so
+// a descriptor's frames reach the sprite unchanged.
+using SpriteFrame = display::SpriteFrame;
 
 struct SpriteSheetData {
     std::vector<SpriteFrame> frames;
@@ -69,6 +59,9 @@ public:
     // The number of the frame with that name, or nothing.
     std::optional<int> getFrameIndex(std::string_view frameName) const;
     const std::vector<SpriteSequenceData>& getSequences() const { return sequences_; }
+    // The sheet in the form the display tree's sprites cut it: by the descriptor's frame
+    // rectangles, in the sheet units the descriptor states.
+    display::SpriteSheet spriteSheet() const;
     // The sequences in the form the display tree's sprites play them; loading accepts only
     // sequences that run over consecutive frames, so nothing is lost on the way.
     std::vector<display::SpriteSequence> spriteSequences() const;

@@ -18,6 +18,9 @@ namespace {
 // Scaled pictures kept before the cache starts again; a screen needs a few megabytes, and
 // a scale animation that makes a new size every frame must not grow it without end.
 constexpr std::int64_t kScaledBudgetBytes = 96LL * 1024 * 1024;
+// Pictures as read from disk are kept until they pass this; a large variant of every
+// background and loading picture would otherwise stay in memory for the whole run.
+constexpr std::int64_t kOriginalBudgetBytes = 256LL * 1024 * 1024;
 constexpr std::size_t kTextBudget = 4000;
 // Pictures larger than this many pixels a side are not drawn: only a broken scale asks it.
 constexpr int kLargestSide = 16384;
@@ -26,6 +29,26 @@ QColor toColor(const display::Color& color, double opacity = 1) {
     auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
     return QColor::fromRgbF(static_cast<float>(unit(color.r)), static_cast<float>(unit(color.g)),
                             static_cast<float>(unit(color.b)), static_cast<float>(unit(color.a) * opacity));
+}
+
+// The variant picked for an effective scale: the pixels of the file per pixel of the
+// plain one. The small margin keeps a scale of exactly 1.5 or 3, which a division may
+// leave a hair short, on the sharper side.
+int densityFor(double scale) {
+    constexpr double kMargin = 1e-9;
+    if (scale >= 3 - kMargin) return 4;
+    if (scale >= 1.5 - kMargin) return 2;
+    return 1;
+}
+
+// "images/bg/red.png" with density 2 is "images/bg/red@2x.png"; a name without an
+// extension takes the suffix at its end.
+std::string variantPath(const std::string& path, int density) {
+    const std::string suffix = "@" + std::to_string(density) + "x";
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + suffix;
+    return path.substr(0, dot) + suffix + path.substr(dot);
 }
 
 bool isFontFile(const std::string& font) {
@@ -83,6 +106,7 @@ TreePainter::TreePainter(std::string resourceDir, ports::Log& log)
 
 void TreePainter::clearCaches() {
     originals_.clear();
+    originalBytes_ = 0;
     scaled_.clear();
     scaledBytes_ = 0;
     texts_.clear();
@@ -93,6 +117,12 @@ void TreePainter::paint(QPainter& painter, const display::Group& root, const Let
     painter_ = &painter;
     dirty_ = dirty;
     pixelRatio_ = pixelRatio > 0 ? pixelRatio : 1;
+    density_ = densityFor(box.scale * pixelRatio_);
+    // Only between paints: while one runs, callers hold references into the cache.
+    if (originalBytes_ > kOriginalBudgetBytes) {
+        originals_.clear();
+        originalBytes_ = 0;
+    }
     painter.fillRect(area.intersected(dirty), Qt::black);
     const Map map{box.scale, box.scale, box.offsetX, box.offsetY};
     paintObject(root, map, 1);
@@ -158,18 +188,35 @@ void TreePainter::paintRect(const display::Rect& rect, const Map& map, double op
     p.setRenderHint(QPainter::Antialiasing, false);
 }
 
-const QImage& TreePainter::original(const std::string& path, display::FillEffect effect) {
+const TreePainter::Picture& TreePainter::original(const std::string& path, display::FillEffect effect) {
     const bool grey = effect == display::FillEffect::Greyscale;
-    const std::string key = grey ? "grey:" + path : path;
+    const std::string key = std::to_string(density_) + (grey ? "|grey|" : "|") + path;
     if (auto found = originals_.find(key); found != originals_.end()) return found->second;
-    QImage image;
+    Picture picture;
     if (grey) {
-        image = greyscale(original(path, display::FillEffect::None));
+        const Picture& colour = original(path, display::FillEffect::None);
+        picture = {greyscale(colour.image), colour.density};
     } else {
-        const QString file = QString::fromStdString(resourceDir_ + "/" + path);
-        if (!image.load(file)) log_.write("image not found or unreadable: " + path);
+        picture = load(path);
     }
-    return originals_.emplace(key, std::move(image)).first->second;
+    originalBytes_ += picture.image.sizeInBytes();
+    return originals_.emplace(key, std::move(picture)).first->second;
+}
+
+TreePainter::Picture TreePainter::load(const std::string& path) {
+    for (int density = density_; density > 1; density /= 2) {
+        const std::string variant = variantPath(path, density);
+        const QString file = QString::fromStdString(resourceDir_ + "/" + variant);
+        // Most pictures have no variants, so a variant that is not there is no news.
+        if (!QFileInfo::exists(file)) continue;
+        QImage image;
+        if (image.load(file)) return {std::move(image), density};
+        log_.write("image unreadable: " + variant);
+    }
+    QImage image;
+    if (!image.load(QString::fromStdString(resourceDir_ + "/" + path)))
+        log_.write("image not found or unreadable: " + path);
+    return {std::move(image), 1};
 }
 
 void TreePainter::blit(const std::string& path, display::FillEffect effect, const QRect& source,
@@ -182,13 +229,14 @@ void TreePainter::blit(const std::string& path, display::FillEffect effect, cons
     const bool mirrorY = map.sy < 0;
     std::string key = path;
     key += '|';
-    key += std::to_string(static_cast<int>(effect)) + '|' + std::to_string(source.x()) + ',' +
-           std::to_string(source.y()) + ',' + std::to_string(source.width()) + ',' +
-           std::to_string(source.height()) + '|' + std::to_string(width) + 'x' + std::to_string(height) +
-           '|' + (mirrorX ? 'h' : '-') + (mirrorY ? 'v' : '-');
+    key += std::to_string(density_) + '|' + std::to_string(static_cast<int>(effect)) + '|' +
+           std::to_string(source.x()) + ',' + std::to_string(source.y()) + ',' +
+           std::to_string(source.width()) + ',' + std::to_string(source.height()) + '|' +
+           std::to_string(width) + 'x' + std::to_string(height) + '|' + (mirrorX ? 'h' : '-') +
+           (mirrorY ? 'v' : '-');
     auto found = scaled_.find(key);
     if (found == scaled_.end()) {
-        const QImage& image = original(path, effect);
+        const QImage& image = original(path, effect).image;
         if (image.isNull()) return;
         const QImage piece = source.isNull() ? image : image.copy(source);
         if (piece.isNull()) return;
@@ -198,7 +246,6 @@ void TreePainter::blit(const std::string& path, display::FillEffect effect, cons
         // copy, not a blend.
         if (sized.hasAlphaChannel() && isOpaque(sized)) sized = sized.convertToFormat(QImage::Format_RGB32);
         QPixmap pixmap = QPixmap::fromImage(std::move(sized));
-        pixmap.setDevicePixelRatio(pixelRatio_);
         const std::int64_t bytes = static_cast<std::int64_t>(width) * height * 4;
         if (scaledBytes_ + bytes > kScaledBudgetBytes) {
             scaled_.clear();
@@ -207,6 +254,10 @@ void TreePainter::blit(const std::string& path, display::FillEffect effect, cons
         scaledBytes_ += bytes;
         found = scaled_.emplace(std::move(key), std::move(pixmap)).first;
     }
+    // A picture of the same pixels serves any pixel ratio that asks for that many; the ratio
+    // only says how many of them make a window unit, and it changes when the window moves to
+    // another screen.
+    found->second.setDevicePixelRatio(pixelRatio_);
     painter_->setOpacity(opacity);
     // Whole device pixels keep the blit exact and sharp.
     const QPointF corner(std::round(target.x() * pixelRatio_) / pixelRatio_,
@@ -221,23 +272,38 @@ void TreePainter::paintImage(const display::Image& image, const Map& map, double
 
 void TreePainter::paintSprite(const display::Sprite& sprite, const Map& map, double opacity) {
     const display::SpriteSheet& sheet = sprite.sheet();
-    if (sheet.frameWidth <= 0 || sheet.frameHeight <= 0) return;
-    const QRectF target = map.apply(sprite.localBounds());
+    const display::SpriteFrame* rect = sprite.frameRect();
+    // A sheet cut by rectangles has nothing to show for a frame it does not list.
+    if (rect == nullptr && (!sheet.frames.empty() || sheet.frameWidth <= 0 || sheet.frameHeight <= 0)) return;
+    const QRectF target = map.apply(sprite.pictureBounds());
     if (target.isEmpty() || !target.intersects(dirty_)) return;
-    const QImage& image = original(sheet.image, display::FillEffect::None);
+    const Picture& picture = original(sheet.image, display::FillEffect::None);
+    const QImage& image = picture.image;
     if (image.isNull()) return;
-    // The sheet may be stored at another resolution than its descriptor states.
-    const double sheetWidth = sheet.sheetWidth > 0 ? sheet.sheetWidth : image.width();
-    const double sheetHeight = sheet.sheetHeight > 0 ? sheet.sheetHeight : image.height();
-    const int columns = std::max(1, static_cast<int>(sheetWidth) / sheet.frameWidth);
-    const int index = std::max(0, sprite.sheetFrame() - 1);
+    // The sheet may be stored at another resolution than its descriptor states, and a
+    // variant holds more pixels still; the frames are given in the descriptor's units.
+    const double sheetWidth =
+        sheet.sheetWidth > 0 ? sheet.sheetWidth : static_cast<double>(image.width()) / picture.density;
+    const double sheetHeight =
+        sheet.sheetHeight > 0 ? sheet.sheetHeight : static_cast<double>(image.height()) / picture.density;
+    QRectF cut;
+    if (rect != nullptr) {
+        cut = QRectF(rect->x, rect->y, rect->width, rect->height);
+    } else {
+        const int columns = std::max(1, static_cast<int>(sheetWidth) / sheet.frameWidth);
+        const int index = std::max(0, sprite.sheetFrame() - 1);
+        cut = QRectF((index % columns) * sheet.frameWidth, (index / columns) * sheet.frameHeight,
+                     sheet.frameWidth, sheet.frameHeight);
+    }
+    // The edges are rounded, not the size, so that frames side by side meet without a gap.
     const double kx = image.width() / sheetWidth;
     const double ky = image.height() / sheetHeight;
-    const QRect source(static_cast<int>(std::lround((index % columns) * sheet.frameWidth * kx)),
-                       static_cast<int>(std::lround((index / columns) * sheet.frameHeight * ky)),
-                       static_cast<int>(std::lround(sheet.frameWidth * kx)),
-                       static_cast<int>(std::lround(sheet.frameHeight * ky)));
-    if (!image.rect().contains(source)) return;
+    const QPoint topLeft(static_cast<int>(std::lround(cut.left() * kx)),
+                         static_cast<int>(std::lround(cut.top() * ky)));
+    const QPoint bottomRight(static_cast<int>(std::lround(cut.right() * kx)),
+                             static_cast<int>(std::lround(cut.bottom() * ky)));
+    const QRect source(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
+    if (source.isEmpty() || !image.rect().contains(source)) return;
     blit(sheet.image, display::FillEffect::None, source, target, map, opacity);
 }
 

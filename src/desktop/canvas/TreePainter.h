@@ -10,6 +10,12 @@
 // font when empty, a font file among the resources when it names one (loaded once into
 // the application's font database), and otherwise a family name.
 //
+// Where the effective scale (the letterbox's scale times the device's pixel ratio) reaches
+// 3, a picture is read from its variant "<name>@4x" beside it, and where it reaches 1.5 from
+// "<name>@2x"; a variant that is not there quietly gives way to the next smaller one and at
+// last to the plain file. A variant is drawn in the same box as the plain picture: only its
+// pixels differ.
+//
 // Thread: the GUI thread, which owns QPixmap. The painter holds no reference into the
 // tree between calls.
 
@@ -87,8 +93,16 @@ private:
     void blit(const std::string& path, display::FillEffect effect, const QRect& source, const QRectF& target,
               const Map& map, double opacity);
 
-    // The picture as read from disk (null when missing), and in greyscale on request.
-    const QImage& original(const std::string& path, display::FillEffect effect);
+    // A picture as read from disk, and how many of its pixels stand for one of the plain
+    // file's: 1 for the plain file, 2 or 4 for a variant.
+    struct Picture {
+        QImage image;
+        int density = 1;
+    };
+
+    // The picture for the current scale (null when missing), and in greyscale on request.
+    const Picture& original(const std::string& path, display::FillEffect effect);
+    Picture load(const std::string& path);
     const TextBlock& textBlock(const display::Text& text, int pixelSize, double wrap);
     // The laid-out text and its box in window units; null when the text draws nothing.
     const TextBlock* placeText(const display::Text& text, const Map& map, QRectF& box);
@@ -98,8 +112,10 @@ private:
     QPainter* painter_ = nullptr;
     QRectF dirty_;
     double pixelRatio_ = 1;
+    int density_ = 1;  // the variant that the current paint asks for
 
-    std::unordered_map<std::string, QImage> originals_;
+    std::unordered_map<std::string, Picture> originals_;
+    std::int64_t originalBytes_ = 0;
     std::unordered_map<std::string, QPixmap> scaled_;
     std::int64_t scaledBytes_ = 0;
     std::unordered_map<std::string, QString> families_;

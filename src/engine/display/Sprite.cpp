@@ -9,7 +9,8 @@ namespace pacelink::display {
 
 Sprite::Sprite(ports::Scheduler& scheduler, SpriteSheet sheet, std::vector<SpriteSequence> sequences)
     : scheduler_(scheduler), sheet_(std::move(sheet)), sequences_(std::move(sequences)) {
-    if (sequences_.empty()) sequences_.push_back(SpriteSequence{"", 1, std::max(1, sheet_.frameCount)});
+    const int frameCount = sheet_.frames.empty() ? sheet_.frameCount : static_cast<int>(sheet_.frames.size());
+    if (sequences_.empty()) sequences_.push_back(SpriteSequence{"", 1, std::max(1, frameCount)});
     // A malformed descriptor must not divide by zero or stall the chain.
     for (auto& sequence : sequences_) {
         sequence.count = std::max(1, sequence.count);
@@ -19,7 +20,25 @@ Sprite::Sprite(ports::Scheduler& scheduler, SpriteSheet sheet, std::vector<Sprit
 }
 
 Bounds Sprite::localBounds() const {
-    return anchoredBox(*this, sheet_.frameWidth, sheet_.frameHeight);
+    if (sheet_.frames.empty()) return anchoredBox(*this, sheet_.frameWidth, sheet_.frameHeight);
+    // A frame the sheet does not list has no picture and so no size.
+    const SpriteFrame* rect = frameRect();
+    return rect ? anchoredBox(*this, rect->sourceWidth, rect->sourceHeight) : anchoredBox(*this, 0, 0);
+}
+
+const SpriteFrame* Sprite::frameRect() const {
+    const int index = sheetFrame() - 1;
+    if (index < 0 || index >= static_cast<int>(sheet_.frames.size())) return nullptr;
+    return &sheet_.frames[static_cast<std::size_t>(index)];
+}
+
+Bounds Sprite::pictureBounds() const {
+    const Bounds box = localBounds();
+    const SpriteFrame* rect = frameRect();
+    if (!rect) return box;
+    const double left = box.xMin + rect->sourceX;
+    const double top = box.yMin + rect->sourceY;
+    return {left, top, left + rect->width, top + rect->height};
 }
 
 const std::string& Sprite::sequence() const {

@@ -4,6 +4,11 @@
 // that a cycle takes exactly `time`. The chain holds only a weak handle, so a sprite that
 // leaves the tree and dies stops its own animation; a sprite must therefore be owned by a
 // shared pointer (as every object in the tree is) to play. Runs on the event thread.
+//
+// A sheet is cut either by an even grid or by a list of frame rectangles. Rectangles let a
+// sheet pack trimmed pictures tightly and let several frames share one picture; the sprite
+// then keeps the size of the untrimmed picture, so it neither jumps nor changes its hit box
+// from frame to frame.
 
 #include <string>
 #include <vector>
@@ -13,6 +18,21 @@
 
 namespace pacelink::display {
 
+// One frame cut by rectangle, in sheet units: where it lies in the sheet, and the untrimmed
+// picture it was cut from, with the rectangle's offset inside that picture.
+struct SpriteFrame {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int sourceX = 0;
+    int sourceY = 0;
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+
+    bool operator==(const SpriteFrame&) const = default;
+};
+
 struct SpriteSheet {
     std::string image;  // resource path of the sheet
     int frameWidth = 0;
@@ -20,6 +40,8 @@ struct SpriteSheet {
     int frameCount = 0;  // frames are read left to right, top to bottom
     int sheetWidth = 0;
     int sheetHeight = 0;
+    // When not empty, frame n is frames[n - 1] and the grid above is not used.
+    std::vector<SpriteFrame> frames = {};
 };
 
 struct SpriteSequence {
@@ -49,6 +71,12 @@ public:
     int frame() const { return frame_; }  // from 1, within the sequence
     int sheetFrame() const;               // from 1, within the sheet
     const SpriteSheet& sheet() const { return sheet_; }
+    // The current frame's rectangle when the sheet is cut by rectangles; nothing when it is
+    // cut by the grid or the sequence points past the listed frames.
+    const SpriteFrame* frameRect() const;
+    // The part of the local box that the current frame's picture covers: the trimmed
+    // rectangle at its offset when cut by rectangles, else the whole box.
+    Bounds pictureBounds() const;
 
 private:
     void restartClock();

@@ -145,13 +145,55 @@ TEST_F(SpriteDescriptors, SomeBikeFramesShareOneRectangleOfTheSheet) {
     EXPECT_LT(corners.size(), bike.getSheet().frames.size());
 }
 
+TEST_F(SpriteDescriptors, TheSheetHandedToSpritesIsCutByTheDescriptorsRectangles) {
+    for (std::string_view name : {SpriteDescriptor::kBike, SpriteDescriptor::kElliptical,
+                                  SpriteDescriptor::kRunner, SpriteDescriptor::kRower}) {
+        SCOPED_TRACE(std::string(name));
+        const SpriteDescriptor descriptor = load(name);
+        const display::SpriteSheet sheet = descriptor.spriteSheet();
+        EXPECT_EQ(sheet.image, descriptor.sheetPath());
+        EXPECT_EQ(sheet.sheetWidth, descriptor.getSheet().sheetContentWidth);
+        EXPECT_EQ(sheet.sheetHeight, descriptor.getSheet().sheetContentHeight);
+        EXPECT_EQ(sheet.frames, descriptor.getSheet().frames);
+        // Every frame of every sequence shows its own rectangle in a box of the untrimmed size.
+        headless::VirtualScheduler scheduler;
+        auto sprite = std::make_shared<display::Sprite>(scheduler, sheet, descriptor.spriteSequences());
+        sprite->play();
+        for (const SpriteSequenceData& sequence : descriptor.getSequences()) {
+            sprite->setSequence(sequence.name);
+            for (int number : sequence.frames) {
+                ASSERT_EQ(sprite->sheetFrame(), number);
+                const SpriteFrame* rect = sprite->frameRect();
+                ASSERT_NE(rect, nullptr);
+                EXPECT_EQ(*rect, descriptor.getSheet().frames[static_cast<std::size_t>(number - 1)]);
+                const display::Bounds box = sprite->localBounds();
+                EXPECT_DOUBLE_EQ(box.xMax - box.xMin, rect->sourceWidth);
+                EXPECT_DOUBLE_EQ(box.yMax - box.yMin, rect->sourceHeight);
+                scheduler.advance(sequence.time / static_cast<int>(sequence.frames.size()) + 1);
+            }
+        }
+    }
+}
+
+TEST_F(SpriteDescriptors, BikeFramesThatShareARectangleShowTheSamePictureInTheSamePlace) {
+    const display::SpriteSheet sheet = load(SpriteDescriptor::kBike).spriteSheet();
+    // The level-crank frames of the end views look alike seen end-on: cb1 and cb3 (frames 2
+    // and 4), fb1 and fb3 (frames 6 and 8).
+    for (const auto& [first, second] : {std::pair{2, 4}, std::pair{6, 8}}) {
+        SCOPED_TRACE(first);
+        EXPECT_EQ(sheet.frames[static_cast<std::size_t>(first - 1)],
+                  sheet.frames[static_cast<std::size_t>(second - 1)]);
+    }
+    std::set<std::pair<int, int>> corners;
+    for (const display::SpriteFrame& frame : sheet.frames) corners.insert({frame.x, frame.y});
+    EXPECT_EQ(corners.size(), 22u) << "only those two pairs share";
+}
+
 TEST_F(SpriteDescriptors, TheRunnerRunsLeftOverFramesThirteenToTwentyFourInNineHundredMilliseconds) {
     const SpriteDescriptor runner = load(SpriteDescriptor::kRunner);
     headless::VirtualScheduler scheduler;
-    display::SpriteSheet sheet;
-    sheet.image = runner.sheetPath();
-    sheet.frameCount = static_cast<int>(runner.getSheet().frames.size());
-    auto sprite = std::make_shared<display::Sprite>(scheduler, sheet, runner.spriteSequences());
+    auto sprite =
+        std::make_shared<display::Sprite>(scheduler, runner.spriteSheet(), runner.spriteSequences());
     sprite->setSequence("left");
     sprite->play();
     std::vector<int> seen{sprite->sheetFrame()};

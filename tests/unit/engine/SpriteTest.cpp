@@ -140,5 +140,67 @@ TEST_F(SpriteTest, AMalformedDescriptorNeitherCrashesNorStalls) {
     EXPECT_DOUBLE_EQ(plain->localBounds().yMin, -5);
 }
 
+// A sheet cut by rectangles: two pictures of different untrimmed sizes, and a third frame
+// that shares the first one's rectangle at another offset.
+SpriteSheet trimmedSheet() {
+    SpriteSheet sheet;
+    sheet.image = "trimmed.png";
+    sheet.sheetWidth = 40;
+    sheet.sheetHeight = 20;
+    sheet.frames = {
+        {0, 0, 10, 20, 5, 5, 30, 30}, {10, 0, 30, 10, 0, 20, 30, 40}, {0, 0, 10, 20, 20, 0, 30, 30}};
+    return sheet;
+}
+
+TEST_F(SpriteTest, RectanglesGiveEachFrameItsUntrimmedBoxAndItsPictureAtItsOffset) {
+    struct Case {
+        const char* name;
+        SpriteSheet sheet;
+        double anchorX;
+        int frame;  // the sheet frame shown
+        Bounds box;
+        Bounds picture;
+    };
+    const std::vector<Case> cases = {
+        {"first rectangle, centred", trimmedSheet(), 0.5, 1, {-15, -15, 15, 15}, {-10, -10, 0, 10}},
+        {"second rectangle, taller picture", trimmedSheet(), 0.5, 2, {-15, -20, 15, 20}, {-15, 0, 15, 10}},
+        {"a shared rectangle at another offset", trimmedSheet(), 0.5, 3, {-15, -15, 15, 15}, {5, -15, 15, 5}},
+        {"left anchor", trimmedSheet(), 0, 1, {0, -15, 30, 15}, {5, -10, 15, 10}},
+        {"the grid keeps its cell", runnerSheet(), 0.5, 2, {-100, -100, 100, 100}, {-100, -100, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sprite = makeSprite(c.sheet, {{"all", c.frame, 1, 900, 0}});
+        sprite->anchorX = c.anchorX;
+        ASSERT_EQ(sprite->sheetFrame(), c.frame);
+        EXPECT_EQ(sprite->frameRect() != nullptr, !c.sheet.frames.empty());
+        const Bounds box = sprite->localBounds();
+        const Bounds picture = sprite->pictureBounds();
+        for (const auto& [got, wanted] : {std::pair{box, c.box}, std::pair{picture, c.picture}}) {
+            EXPECT_DOUBLE_EQ(got.xMin, wanted.xMin);
+            EXPECT_DOUBLE_EQ(got.yMin, wanted.yMin);
+            EXPECT_DOUBLE_EQ(got.xMax, wanted.xMax);
+            EXPECT_DOUBLE_EQ(got.yMax, wanted.yMax);
+        }
+    }
+}
+
+TEST_F(SpriteTest, ASheetOfRectanglesPlaysThemAllAndAFramePastThemHasNoBox) {
+    auto plain = makeSprite(trimmedSheet(), {});
+    plain->play();
+    std::vector<int> seen{plain->sheetFrame()};
+    for (int step = 0; step < 3; ++step) {
+        scheduler.advance(334);
+        seen.push_back(plain->sheetFrame());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 1})) << "the frames listed count, not the grid's frameCount";
+
+    auto past = makeSprite(trimmedSheet(), {{"past", 4, 1, 900, 0}});
+    EXPECT_EQ(past->frameRect(), nullptr);
+    const Bounds box = past->localBounds();
+    EXPECT_DOUBLE_EQ(box.xMax - box.xMin, 0);
+    EXPECT_DOUBLE_EQ(box.yMax - box.yMin, 0);
+}
+
 }  // namespace
 }  // namespace pacelink::display

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Draw.h"
 #include "Sheets.h"
 
 namespace pacelink::artwork {
@@ -121,12 +122,96 @@ void expectPicture(const QString& path, int width, int height) {
     EXPECT_TRUE(looksDrawn(image));
 }
 
+// How far apart two pictures of one size are where they differ most: the mean difference per
+// channel of premultiplied colour, on a scale of 0 to 255, over the worst of an 8 by 8 grid
+// of tiles. A part drawn in the wrong place shows in its tile, however large the picture.
+double worstTileDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    constexpr int kTiles = 8;
+    double sums[kTiles][kTiles] = {};
+    int counts[kTiles][kTiles] = {};
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        const int ty = row * kTiles / x.height();
+        for (int col = 0; col < x.width(); ++col) {
+            const int tx = col * kTiles / x.width();
+            sums[ty][tx] +=
+                std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                std::abs(qBlue(p[col]) - qBlue(q[col])) + std::abs(qAlpha(p[col]) - qAlpha(q[col]));
+            ++counts[ty][tx];
+        }
+    }
+    double worst = 0;
+    for (int ty = 0; ty < kTiles; ++ty)
+        for (int tx = 0; tx < kTiles; ++tx)
+            if (counts[ty][tx] > 0) worst = std::max(worst, sums[ty][tx] / (4.0 * counts[ty][tx]));
+    return worst;
+}
+
+// The largest step of any channel between two pixels side by side. A sharp edge stays one
+// pixel wide whatever the picture's size, while an enlargement spreads it over several.
+int steepestEdge(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int steepest = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 1; x < argb.width(); ++x) {
+            for (int shift : {0, 8, 16, 24}) {
+                const int a = static_cast<int>((line[x] >> shift) & 0xFF);
+                const int b = static_cast<int>((line[x - 1] >> shift) & 0xFF);
+                steepest = std::max(steepest, std::abs(a - b));
+            }
+        }
+    }
+    return steepest;
+}
+
+// Dense screens get the variants "<name>@2x" and "<name>@4x": the same picture, in the same
+// place, drawn at two and four times the pixels rather than enlarged.
+void expectVariants(const QString& path, int width, int height) {
+    QImage plain;
+    ASSERT_TRUE(plain.load(kOut + "/" + path)) << path.toStdString();
+    for (const int density : {2, 4}) {
+        const QString name = variantName(path, density);
+        SCOPED_TRACE(name.toStdString());
+        QImage variant;
+        ASSERT_TRUE(variant.load(kOut + "/" + name)) << "missing or unreadable";
+        EXPECT_EQ(variant.width(), width * density);
+        EXPECT_EQ(variant.height(), height * density);
+        // A part drawn without the painter's scale lands at the wrong place or size, which
+        // shows once the variant is brought back to the plain size.
+        const QImage back = variant.scaled(plain.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_LT(worstTileDifference(back, plain), 16.0);
+        const int plainEdge = steepestEdge(plain);
+        if (plainEdge >= 96) {
+            EXPECT_GE(steepestEdge(variant), plainEdge * 2 / 3) << "enlarged, not drawn";
+        }
+    }
+}
+
 TEST(ResourceFolder, HoldsEveryPictureAtItsSize) {
     for (const Expected& e : kImages) expectPicture(e.path, e.width, e.height);
 }
 
 TEST(ResourceFolder, HoldsAnIconForEveryProgramKey) {
     for (const QString& key : programKeys()) expectPicture("images/program/icons/" + key + ".png", 120, 80);
+}
+
+TEST(ResourceFolder, HoldsSharperVariantsOfEveryPictureTheScreensShow) {
+    for (const Expected& e : kImages) {
+        // The planning pages' pictures are shown by the web view, which asks for no variants.
+        if (QString(e.path).startsWith("pages/")) continue;
+        expectVariants(e.path, e.width, e.height);
+    }
+    for (const QString& key : programKeys()) expectVariants("images/program/icons/" + key + ".png", 120, 80);
+}
+
+TEST(ResourceFolder, VariantNamesKeepTheExtension) {
+    EXPECT_EQ(variantName("images/bg/red.png", 2), "images/bg/red@2x.png");
+    EXPECT_EQ(variantName("images/loading/1.jpg", 4), "images/loading/1@4x.jpg");
+    EXPECT_EQ(variantName("images/go.png", 1), "images/go.png");
 }
 
 TEST(ResourceFolder, HoldsTheKeptThemes) {
