@@ -118,8 +118,9 @@ void save(const QImage& image, const QString& root, const QString& relative) {
 
 void drawPicture(const QString& root, const QString& relative, int width, int height, Variants variants,
                  const std::function<void(QPainter&)>& draw) {
+    const int densest = variants == Variants::Plain ? 1 : variants == Variants::TwiceOnly ? 2 : 4;
     for (const int density : {1, 2, 4}) {
-        if (density > 1 && variants == Variants::Plain) break;
+        if (density > densest) break;
         QImage image = canvas(width * density, height * density);
         QPainter p(&image);
         prepare(p);

@@ -49,12 +49,16 @@ QFont uiFont(qreal pixelSize, Weight weight);
 // Whether a picture is written with the sharper variants that the display picks on dense
 // screens. The pictures of the planning pages are shown by the web view, which never asks
 // for variants, so they are written plain.
-enum class Variants { Plain, Sharper };
+// TwiceOnly is for the pictures that are already drawn at twice the content area (the
+// backgrounds and the loading pictures): their "@2x" gives four pixels a content unit, and
+// a "@4x" would take some 45 MB of memory each once decoded.
+enum class Variants { Plain, TwiceOnly, Sharper };
 
 // Draws a picture of `width` by `height` and writes it under `root`/`relative`; with
 // Variants::Sharper also as "<name>@2x" and "<name>@4x" beside it, at two and four times the
-// pixels. `draw` works in the plain picture's units on a painter that is already scaled for
-// the file being drawn, so every variant is drawn sharp rather than enlarged.
+// pixels, and with Variants::TwiceOnly as "<name>@2x" alone. `draw` works in the plain picture's units on a
+// painter that is already scaled for the file being drawn, so every variant is drawn sharp rather than
+// enlarged.
 void drawPicture(const QString& root, const QString& relative, int width, int height, Variants variants,
                  const std::function<void(QPainter&)>& draw);
 

@@ -25,7 +25,7 @@ struct Backdrop {
 void drawBackground(const QString& out, const Backdrop& b) {
     const int w = 1140;
     const int h = 640;
-    drawPicture(out, QString("images/bg/%1.png").arg(b.name), w, h, Variants::Sharper, [&](QPainter& p) {
+    drawPicture(out, QString("images/bg/%1.png").arg(b.name), w, h, Variants::TwiceOnly, [&](QPainter& p) {
         QLinearGradient base(QPointF(0, 0), QPointF(w * 0.55, h * 1.25));
         base.setColorAt(0, b.light);
         base.setColorAt(1, b.dark);
@@ -94,7 +94,7 @@ void drawLoading(const QString& out, const Scene& s) {
     const int w = 1200;
     const int h = 800;
     const qreal floorY = 650;
-    drawPicture(out, QString("images/loading/%1.jpg").arg(s.number), w, h, Variants::Sharper,
+    drawPicture(out, QString("images/loading/%1.jpg").arg(s.number), w, h, Variants::TwiceOnly,
                 [&](QPainter& p) {
                     QLinearGradient sky(QPointF(0, 0), QPointF(0, floorY));
                     sky.setColorAt(0, QColor(0x0B, 0x12, 0x1F));

@@ -44,7 +44,9 @@ int densityFor(double scale) {
 // "images/bg/red.png" with density 2 is "images/bg/red@2x.png"; a name without an
 // extension takes the suffix at its end.
 std::string variantPath(const std::string& path, int density) {
-    const std::string suffix = "@" + std::to_string(density) + "x";
+    std::string suffix = "@";
+    suffix += std::to_string(density);
+    suffix += 'x';
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + suffix;

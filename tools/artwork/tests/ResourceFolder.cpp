@@ -169,11 +169,15 @@ int steepestEdge(const QImage& image) {
 }
 
 // Dense screens get the variants "<name>@2x" and "<name>@4x": the same picture, in the same
-// place, drawn at two and four times the pixels rather than enlarged.
+// place, drawn at two and four times the pixels rather than enlarged. The pictures drawn at
+// twice the content area already have four pixels a unit at "@2x" and get no "@4x".
 void expectVariants(const QString& path, int width, int height) {
     QImage plain;
     ASSERT_TRUE(plain.load(kOut + "/" + path)) << path.toStdString();
+    const bool twiceOnly = path.startsWith("images/bg/") || path.startsWith("images/loading/");
+    EXPECT_EQ(QFile::exists(kOut + "/" + variantName(path, 4)), !twiceOnly) << path.toStdString();
     for (const int density : {2, 4}) {
+        if (density == 4 && twiceOnly) break;
         const QString name = variantName(path, density);
         SCOPED_TRACE(name.toStdString());
         QImage variant;
