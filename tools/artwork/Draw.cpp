@@ -1,6 +1,8 @@
 #include "Draw.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageWriter>
@@ -138,6 +140,15 @@ QString variantName(const QString& relative, int density) {
     const QString suffix = QString("@%1x").arg(density);
     if (dot < 0 || dot < slash) return relative + suffix;
     return relative.left(dot) + suffix + relative.mid(dot);
+}
+
+void removeVariants(const QString& root) {
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString base = QFileInfo(file).completeBaseName();
+        if (base.endsWith("@2x") || base.endsWith("@4x")) QFile::remove(file);
+    }
 }
 
 namespace {

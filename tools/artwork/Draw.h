@@ -65,6 +65,9 @@ void drawPicture(const QString& root, const QString& relative, int width, int he
 // The name of the variant of `relative` at `density` times the pixels: "images/go.png"
 // gives "images/go@2x.png" for 2.
 QString variantName(const QString& relative, int density);
+// Removes every variant below `root`, so that a folder drawn again holds no variant that
+// the artwork no longer draws.
+void removeVariants(const QString& root);
 
 // Draws `draw` into a transparent layer of `width` by `height` in the units of `p`, with as
 // many pixels as the painter's scale gives them, so that drawing it back into the rectangle

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "Draw.h"
 #include "Icons.h"
 #include "Programs.h"
 #include "Scenes.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     const QString out = args[1];
     const QString descriptors = args.value(2);
     using namespace pacelink::artwork;
+    removeVariants(out);
     drawIcons(out);
     drawPrograms(out);
     drawScenes(out);

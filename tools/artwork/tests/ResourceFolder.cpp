@@ -316,10 +316,16 @@ TEST(ResourceFolder, LedFontIsTheSevenSegmentFace) {
 
 // Drawing again gives byte-identical files, so a rebuild never changes the app's resources
 // unless the artwork itself changed. Files kept in the source tree replace drawn ones in the
-// folder, so those are not compared.
+// folder, so those are not compared. A variant that an earlier drawing left behind and this
+// one no longer draws is gone afterwards.
 TEST(ResourceFolder, DrawingAgainGivesTheSameFiles) {
     QTemporaryDir again;
     ASSERT_TRUE(again.isValid());
+    const QString stale = again.path() + "/images/bg/red@4x.png";
+    ASSERT_TRUE(QDir().mkpath(again.path() + "/images/bg"));
+    QFile planted(stale);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.close();
     QProcess tool;
     tool.start(PACELINK_ARTWORK_TOOL, {again.path(), QString(PACELINK_KEPT_RESOURCES) + "/anim"});
     ASSERT_TRUE(tool.waitForFinished(120000));
@@ -338,6 +344,7 @@ TEST(ResourceFolder, DrawingAgainGivesTheSameFiles) {
         ++compared;
     }
     EXPECT_GT(compared, 100);
+    EXPECT_FALSE(QFile::exists(stale));
 }
 
 // Descriptors in the forms a sprite-sheet descriptor commonly takes, and broken ones.
