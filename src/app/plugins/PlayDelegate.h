@@ -234,6 +234,7 @@ private:
     std::int64_t markerSlackMs() const;
     bool isChartHalted() const;
     void parkMarker(const std::weak_ptr<display::Image>& marker);
+    void watchParkedMarkersLater();
     void watchParkedMarkers();
     double toAppUnits(double value) const;
 

@@ -219,9 +219,11 @@ void PlayDelegate::parkMarker(const std::weak_ptr<display::Image>& marker) {
     // timer, the timers would pile up with the length of the pause; one timer for all of
     // them keeps the cost flat, and the line moves off together on the same step.
     parkedMarkers_.push_back(marker);
-    if (parkedMarkers_.size() == 1) {
-        laterWithin(kMarkerStepMs, markerSlackMs(), Scope::Workout, [this] { watchParkedMarkers(); });
-    }
+    if (parkedMarkers_.size() == 1) watchParkedMarkersLater();
+}
+
+void PlayDelegate::watchParkedMarkersLater() {
+    laterWithin(kMarkerStepMs, markerSlackMs(), Scope::Workout, [this] { watchParkedMarkers(); });
 }
 
 void PlayDelegate::watchParkedMarkers() {
@@ -230,7 +232,7 @@ void PlayDelegate::watchParkedMarkers() {
         return;
     }
     if (isChartHalted()) {
-        laterWithin(kMarkerStepMs, markerSlackMs(), Scope::Workout, [this] { watchParkedMarkers(); });
+        watchParkedMarkersLater();
         return;
     }
     const std::vector<std::weak_ptr<display::Image>> parked = std::move(parkedMarkers_);
