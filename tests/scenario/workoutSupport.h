@@ -97,6 +97,17 @@ inline std::vector<nlohmann::json> openQuickStart(DriverSession& session) {
     return session.run("tap quick\nadvance 800\n");
 }
 
+// Starts the opened quick start and, once it runs, touches the screen so that the target
+// sliders show.
+inline void startAndTouch(DriverSession& session) {
+    session.run("advance 500\ntap startBtn\nadvance 5000\ntouch began 4 316\ntouch ended 4 316\n");
+}
+
+// The frames the app sends in the 1.5 s after the console sends `frame`.
+inline std::vector<std::string> sentAnswering(DriverSession& session, const DataFrame& frame) {
+    return DriverSession::valuesOf(session.run("frame " + frame.hex() + "\nadvance 1500\n"), "sent");
+}
+
 // Moves virtual time in steps of 100 ms for `ms`, answering each control frame the app
 // sends with the data frame that `next` gives, 100 ms after it.
 inline std::vector<nlohmann::json> runWithConsole(DriverSession& session, std::int64_t ms,

@@ -10,12 +10,6 @@ using nlohmann::json;
 namespace pacelink::testing {
 namespace {
 
-// Waits past the screen's building and the start, and brings the sliders up with a touch
-// on the background.
-void startAndTouch(DriverSession& session) {
-    session.run("advance 500\ntap startBtn\nadvance 5000\ntouch began 4 316\ntouch ended 4 316\n");
-}
-
 TEST(Machines, AManualBikeShowsNoResistanceTargetAndNoSlider) {
     DriverSession session;
     connect(session, kManualBikeStatus);
@@ -28,8 +22,7 @@ TEST(Machines, AManualBikeShowsNoResistanceTargetAndNoSlider) {
     EXPECT_EQ(session.textOf("SLIDER_SPEED_VALUE"), "<none>");
     // A machine without programs is sent no resistance.
     DataFrame frame;
-    const auto sent =
-        DriverSession::valuesOf(session.run("frame " + frame.hex() + "\nadvance 1500\n"), "sent");
+    const auto sent = sentAnswering(session, frame);
     EXPECT_EQ(sent, std::vector<std::string>{withChecksum("20010000")});
 }
 
@@ -48,8 +41,7 @@ TEST(Machines, ABikeShowsTheResistanceTargetAndSliderButNoSpeedOrInclineTarget) 
     EXPECT_EQ(session.textOf("cmdResistance"), "5");
     DataFrame frame;
     frame.watts(0);
-    const auto sent =
-        DriverSession::valuesOf(session.run("frame " + frame.hex() + "\nadvance 1500\n"), "sent");
+    const auto sent = sentAnswering(session, frame);
     EXPECT_EQ(sent, std::vector<std::string>{withChecksum("20010500")});
 }
 

@@ -293,14 +293,13 @@ TEST(QuickStart, TheSpeedSliderSetsTheTargetThatTheNextControlFrameCarries) {
     connect(session);
     openQuickStart(session);
     // Past the poll that the start adds, so that the next control frame answers a data frame.
-    session.run("advance 500\ntap startBtn\nadvance 5000\ntouch began 4 316\ntouch ended 4 316\n");
+    startAndTouch(session);
     EXPECT_NE(session.textOf("SLIDER_SPEED_VALUE"), "<none>");
     session.run("slide SLIDER_SPEED 8.5\nslide SLIDER_INCLINE 3\n");
     EXPECT_EQ(session.textOf("cmdSpeed"), "8.5");
     EXPECT_EQ(session.textOf("cmdIncline"), "3");
     DataFrame frame;
-    const auto sent =
-        DriverSession::valuesOf(session.run("frame " + frame.hex() + "\nadvance 1500\n"), "sent");
+    const auto sent = sentAnswering(session, frame);
     EXPECT_EQ(sent, std::vector<std::string>{withChecksum("20015503")});
     session.run("advance 4000\n");
     EXPECT_EQ(session.textOf("SLIDER_SPEED_VALUE"), "<none>");
