@@ -127,32 +127,43 @@ void TreePainter::paint(QPainter& painter, const display::Group& root, const Let
     }
     painter.fillRect(area.intersected(dirty), Qt::black);
     const Map map{box.scale, box.scale, box.offsetX, box.offsetY};
-    paintObject(root, map, 1);
+    forEachShape(root, map, 1, [this](const display::Object& shape, const Map& at, double alpha) {
+        paintShape(shape, at, alpha);
+    });
     painter.setOpacity(1);
     painter_ = nullptr;
 }
 
-void TreePainter::paintObject(const display::Object& object, const Map& parent, double opacity) {
+template <class Visit>
+void TreePainter::forEachShape(const display::Object& object, const Map& parent, double opacity,
+                               const Visit& visit) {
     if (!object.isVisible || object.alpha <= 0) return;
     const double alpha = opacity * std::min(1.0, object.alpha);
     const Map map = parent.inner(object);
+    if (object.kind() != display::Kind::Group) {
+        visit(object, map, alpha);
+        return;
+    }
+    for (const auto& child : static_cast<const display::Group&>(object).children()) {
+        forEachShape(*child, map, alpha, visit);
+    }
+}
+
+void TreePainter::paintShape(const display::Object& object, const Map& map, double opacity) {
     switch (object.kind()) {
         case display::Kind::Group:
-            for (const auto& child : static_cast<const display::Group&>(object).children()) {
-                paintObject(*child, map, alpha);
-            }
             break;
         case display::Kind::Rect:
-            paintRect(static_cast<const display::Rect&>(object), map, alpha);
+            paintRect(static_cast<const display::Rect&>(object), map, opacity);
             break;
         case display::Kind::Image:
-            paintImage(static_cast<const display::Image&>(object), map, alpha);
+            paintImage(static_cast<const display::Image&>(object), map, opacity);
             break;
         case display::Kind::Text:
-            paintText(static_cast<const display::Text&>(object), map, alpha);
+            paintText(static_cast<const display::Text&>(object), map, opacity);
             break;
         case display::Kind::Sprite:
-            paintSprite(static_cast<const display::Sprite&>(object), map, alpha);
+            paintSprite(static_cast<const display::Sprite&>(object), map, opacity);
             break;
     }
 }
@@ -387,32 +398,21 @@ std::vector<PaintedLeaf> TreePainter::measure(const display::Group& root, const 
                                               double pixelRatio) {
     pixelRatio_ = pixelRatio > 0 ? pixelRatio : 1;
     std::vector<PaintedLeaf> leaves;
-    measureObject(root, Map{box.scale, box.scale, box.offsetX, box.offsetY}, 1, leaves);
-    return leaves;
-}
-
-void TreePainter::measureObject(const display::Object& object, const Map& parent, double opacity,
-                                std::vector<PaintedLeaf>& leaves) {
     // The same walk as painting, so that exactly what is drawn is measured.
-    if (!object.isVisible || object.alpha <= 0) return;
-    const double alpha = opacity * std::min(1.0, object.alpha);
-    const Map map = parent.inner(object);
-    if (object.kind() == display::Kind::Group) {
-        for (const auto& child : static_cast<const display::Group&>(object).children()) {
-            measureObject(*child, map, alpha, leaves);
-        }
-        return;
-    }
-    const QRectF reach = reachOf(object, map);
-    if (reach.isEmpty()) return;
-    Hasher look;
-    addLook(object, look);
-    look.add(map.sx);
-    look.add(map.sy);
-    look.add(map.tx);
-    look.add(map.ty);
-    look.add(alpha);
-    leaves.push_back({&object, look.value(), reach});
+    forEachShape(root, Map{box.scale, box.scale, box.offsetX, box.offsetY}, 1,
+                 [&](const display::Object& shape, const Map& map, double alpha) {
+                     const QRectF reach = reachOf(shape, map);
+                     if (reach.isEmpty()) return;
+                     Hasher look;
+                     addLook(shape, look);
+                     look.add(map.sx);
+                     look.add(map.sy);
+                     look.add(map.tx);
+                     look.add(map.ty);
+                     look.add(alpha);
+                     leaves.push_back({&shape, look.value(), reach});
+                 });
+    return leaves;
 }
 
 QRectF TreePainter::reachOf(const display::Object& object, const Map& map) {

@@ -80,9 +80,12 @@ private:
         double height = 0;
     };
 
-    void paintObject(const display::Object& object, const Map& parent, double opacity);
-    void measureObject(const display::Object& object, const Map& parent, double opacity,
-                       std::vector<PaintedLeaf>& leaves);
+    // Calls `visit(shape, map, opacity)` for every shape that draws, in drawing order: what
+    // is hidden or fully transparent is skipped with all it holds, and groups pass their
+    // move, scale and alpha down. Painting and measuring both walk the tree this way.
+    template <class Visit>
+    void forEachShape(const display::Object& object, const Map& parent, double opacity, const Visit& visit);
+    void paintShape(const display::Object& object, const Map& map, double opacity);
     // The window rectangle that a shape's pixels can reach.
     QRectF reachOf(const display::Object& object, const Map& map);
     void paintRect(const display::Rect& rect, const Map& map, double opacity);
