@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/display/ImageVariants.h"
+
 namespace pacelink::artwork {
 
 QColor mix(const QColor& c, const QColor& target, qreal t) {
@@ -134,12 +136,7 @@ void drawPicture(const QString& root, const QString& relative, int width, int he
 }
 
 QString variantName(const QString& relative, int density) {
-    if (density == 1) return relative;
-    const int slash = relative.lastIndexOf('/');
-    const int dot = relative.lastIndexOf('.');
-    const QString suffix = QString("@%1x").arg(density);
-    if (dot < 0 || dot < slash) return relative + suffix;
-    return relative.left(dot) + suffix + relative.mid(dot);
+    return QString::fromStdString(display::variantPath(relative.toStdString(), density));
 }
 
 void removeVariants(const QString& root) {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "desktop/canvas/TreeSignature.h"
+#include "engine/display/ImageVariants.h"
 
 namespace pacelink::desktop {
 
@@ -29,28 +30,6 @@ QColor toColor(const display::Color& color, double opacity = 1) {
     auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
     return QColor::fromRgbF(static_cast<float>(unit(color.r)), static_cast<float>(unit(color.g)),
                             static_cast<float>(unit(color.b)), static_cast<float>(unit(color.a) * opacity));
-}
-
-// The variant picked for an effective scale: the pixels of the file per pixel of the
-// plain one. The small margin keeps a scale of exactly 1.5 or 3, which a division may
-// leave a hair short, on the sharper side.
-int densityFor(double scale) {
-    constexpr double kMargin = 1e-9;
-    if (scale >= 3 - kMargin) return 4;
-    if (scale >= 1.5 - kMargin) return 2;
-    return 1;
-}
-
-// "images/bg/red.png" with density 2 is "images/bg/red@2x.png"; a name without an
-// extension takes the suffix at its end.
-std::string variantPath(const std::string& path, int density) {
-    std::string suffix = "@";
-    suffix += std::to_string(density);
-    suffix += 'x';
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + suffix;
-    return path.substr(0, dot) + suffix + path.substr(dot);
 }
 
 bool isFontFile(const std::string& font) {
@@ -119,7 +98,7 @@ void TreePainter::paint(QPainter& painter, const display::Group& root, const Let
     painter_ = &painter;
     dirty_ = dirty;
     pixelRatio_ = pixelRatio > 0 ? pixelRatio : 1;
-    density_ = densityFor(box.scale * pixelRatio_);
+    density_ = display::variantDensityFor(box.scale * pixelRatio_);
     // Only between paints: while one runs, callers hold references into the cache.
     if (originalBytes_ > kOriginalBudgetBytes) {
         originals_.clear();
@@ -218,7 +197,7 @@ const TreePainter::Picture& TreePainter::original(const std::string& path, displ
 
 TreePainter::Picture TreePainter::load(const std::string& path) {
     for (int density = density_; density > 1; density /= 2) {
-        const std::string variant = variantPath(path, density);
+        const std::string variant = display::variantPath(path, density);
         const QString file = QString::fromStdString(resourceDir_ + "/" + variant);
         // Most pictures have no variants, so a variant that is not there is no news.
         if (!QFileInfo::exists(file)) continue;
