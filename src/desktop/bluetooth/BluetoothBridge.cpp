@@ -22,7 +22,7 @@ std::span<const std::uint8_t> bytesOf(const QByteArray& data) {
 }  // namespace
 
 BluetoothBridge::BluetoothBridge(ports::ErrorGuard& guard, ports::Log& log, ConsoleUuids uuids)
-    : guard_(guard), log_(log), uuids_(std::move(uuids)) {}
+    : HandlerBridge(guard), log_(log), uuids_(std::move(uuids)) {}
 
 BluetoothBridge::~BluetoothBridge() {
     if (agent_) agent_->disconnect(this);
@@ -68,7 +68,7 @@ void BluetoothBridge::showDeviceList() {
     if (agent_->isActive()) return;
     devices_.clear();
     // A strap is always a low-energy device; a console only when the setting says so.
-    const bool lowEnergy = wearable_ || lowEnergy_;
+    const bool lowEnergy = isForWearable() || lowEnergy_;
     agent_->start(lowEnergy ? QBluetoothDeviceDiscoveryAgent::LowEnergyMethod
                             : QBluetoothDeviceDiscoveryAgent::ClassicMethod);
 }
@@ -78,7 +78,7 @@ void BluetoothBridge::hideDeviceList() {
 }
 
 void BluetoothBridge::disconnectDevice() {
-    closeLink(wearable_ ? Role::Strap : Role::Console);
+    closeLink(isForWearable() ? Role::Strap : Role::Console);
 }
 
 void BluetoothBridge::found(const QBluetoothDeviceInfo& device) {
@@ -103,7 +103,7 @@ void BluetoothBridge::connectDevice(const std::string& address) {
     for (const QBluetoothDeviceInfo& device : devices_) {
         if (device.address() != wanted) continue;
         hideDeviceList();
-        open(device, wearable_ ? Role::Strap : Role::Console);
+        open(device, isForWearable() ? Role::Strap : Role::Console);
         return;
     }
     log_.write("Bluetooth: " + address + " was not found");
@@ -115,11 +115,11 @@ void BluetoothBridge::open(const QBluetoothDeviceInfo& device, Role role) {
     LinkCallbacks callbacks;
     callbacks.ready = [this, name] {
         log_.write("Bluetooth: connected to " + name);
-        raise(onConnecting_);
+        raiseConnecting();
     };
     callbacks.lost = [this, name] {
         log_.write("Bluetooth: lost " + name);
-        raise(onDisconnecting_);
+        raiseDisconnecting();
     };
     callbacks.failed = [this, name](const std::string& reason) {
         log_.write("Bluetooth: cannot connect to " + name + ": " + reason);
@@ -127,7 +127,7 @@ void BluetoothBridge::open(const QBluetoothDeviceInfo& device, Role role) {
     if (role == Role::Strap) {
         callbacks.received = [this](const QByteArray& value) {
             const auto rate = heartRateText(bytesOf(value));
-            if (rate && onHeartRate_) guard_.run([&] { onHeartRate_(*rate); });
+            if (rate) raiseHeartRate(*rate);
         };
         strap_ = std::make_unique<GattLink>(device, GattRole::HeartRateStrap, uuids_, std::move(callbacks));
         return;
@@ -136,7 +136,7 @@ void BluetoothBridge::open(const QBluetoothDeviceInfo& device, Role role) {
     callbacks.received = [this](const QByteArray& bytes) {
         for (const FrameAssembler::Frame& frame : assembler_.feed(bytesOf(bytes))) {
             const std::string hex = toHex(frame);
-            if (onFrame_) guard_.run([&] { onFrame_(hex); });
+            raiseFrame(hex);
         }
     };
     if (lowEnergy_) {
@@ -153,11 +153,7 @@ void BluetoothBridge::closeLink(Role role) {
     link->silence();
     // Deleted from the loop: this may be called from one of the link's own callbacks.
     link.release()->deleteLater();
-    if (wasReady) raise(onDisconnecting_);
-}
-
-void BluetoothBridge::raise(const std::function<void()>& handler) {
-    if (handler) guard_.run(handler);
+    if (wasReady) raiseDisconnecting();
 }
 
 }  // namespace pacelink::desktop

@@ -25,9 +25,8 @@
 #include <vector>
 
 #include "desktop/bluetooth/BluetoothLinks.h"
+#include "desktop/bridges/HandlerBridge.h"
 #include "desktop/frames/FrameAssembler.h"
-#include "engine/ports/Bridge.h"
-#include "engine/ports/ErrorGuard.h"
 #include "engine/ports/Log.h"
 
 namespace pacelink::desktop {
@@ -38,22 +37,13 @@ struct FoundDevice {
     bool advertisesHeartRate = false;
 };
 
-class BluetoothBridge : public QObject, public ports::Bridge {
+class BluetoothBridge : public QObject, public HandlerBridge {
 public:
     using DevicesListener = std::function<void(const std::vector<FoundDevice>&)>;
     BluetoothBridge(ports::ErrorGuard& guard, ports::Log& log, ConsoleUuids uuids);
     ~BluetoothBridge() override;
 
     void speakString(const std::string& hex) override;
-    void setReadStringRef(TextHandler onFrame) override { onFrame_ = std::move(onFrame); }
-    void setIsConnectingRef(EventHandler onConnecting) override { onConnecting_ = std::move(onConnecting); }
-    void setIsDisConnectingRef(EventHandler onDisconnecting) override {
-        onDisconnecting_ = std::move(onDisconnecting);
-    }
-    void setReadMapDataRef(EventHandler) override {}
-    void setReadHeartFromWearRef(TextHandler onHeartRate) override { onHeartRate_ = std::move(onHeartRate); }
-    std::string readMapData() override { return {}; }
-    void setISConnectHeartWear(const std::string& flag) override { wearable_ = flag == "1"; }
     void setIsBLE(const std::string& flag) override { lowEnergy_ = flag != "0"; }
 
     // Starts looking for devices; the devices listener hears the growing list.
@@ -63,8 +53,6 @@ public:
 
     // For the device list: whether there is anything to offer, and the user's pick.
     bool available();
-    // Whether the next pick is a strap, as setISConnectHeartWear said last.
-    bool isForWearable() const { return wearable_; }
     void setDevicesListener(DevicesListener listener) { devicesListener_ = std::move(listener); }
     void connectDevice(const std::string& address);
 
@@ -74,21 +62,14 @@ private:
     void found(const QBluetoothDeviceInfo& device);
     void open(const QBluetoothDeviceInfo& device, Role role);
     void closeLink(Role role);
-    void raise(const std::function<void()>& handler);
 
-    ports::ErrorGuard& guard_;
     ports::Log& log_;
     ConsoleUuids uuids_;
     bool probed_ = false;
     bool adapterPresent_ = false;
 
-    TextHandler onFrame_;
-    EventHandler onConnecting_;
-    EventHandler onDisconnecting_;
-    TextHandler onHeartRate_;
     DevicesListener devicesListener_;
 
-    bool wearable_ = false;
     bool lowEnergy_ = true;
     QPointer<QBluetoothDeviceDiscoveryAgent> agent_;
     std::vector<QBluetoothDeviceInfo> devices_;

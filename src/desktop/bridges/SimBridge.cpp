@@ -41,13 +41,9 @@ int simulatedHeartRate(std::int64_t elapsedMs) {
 }
 
 SimBridge::SimBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log, sim::Units units)
-    : scheduler_(scheduler), guard_(guard), log_(log), units_(units) {}
+    : HandlerBridge(guard), scheduler_(scheduler), log_(log), units_(units) {}
 
 SimBridge::~SimBridge() = default;
-
-void SimBridge::raise(const EventHandler& handler) {
-    if (handler) guard_.run(handler);
-}
 
 void SimBridge::speakString(const std::string& hex) {
     if (connected_.console) console_->receive(hex);
@@ -55,7 +51,7 @@ void SimBridge::speakString(const std::string& hex) {
 
 void SimBridge::startListing(EntriesListener listener) {
     std::vector<DeviceEntry> entries;
-    if (wearable_) {
+    if (isForWearable()) {
         entries.push_back({kStrapId, "Simulated heart-rate strap", "simulated, in this app"});
     } else {
         const char* units = units_ == sim::Units::Metric ? "simulated, metric" : "simulated, imperial";
@@ -76,7 +72,7 @@ void SimBridge::connectEntry(const std::string& id) {
             connected_.strap = true;
             strapStartMs_ = scheduler_.nowMs();
             log_.write("simulated heart-rate strap connected");
-            raise(onConnecting_);
+            raiseConnecting();
             scheduler_.after(kHeartRateEveryMs, [this, alive, generation] {
                 if (!alive.expired() && generation == strapGeneration_) beat();
             });
@@ -91,22 +87,19 @@ void SimBridge::connectEntry(const std::string& id) {
     dropConsole();
     console_ = std::make_unique<sim::SimulatedConsole>(scheduler_, sim::defaultConfig(*kind, units_));
     console_->onFrame = [this](const std::string& hex) {
-        if (connected_.console && onFrame_) guard_.run([&] { onFrame_(hex); });
+        if (connected_.console) raiseFrame(hex);
     };
     const std::uint64_t generation = ++consoleGeneration_;
     scheduler_.after(kConnectDelayMs, [this, alive, generation, name = std::string(displayName(*kind))] {
         if (alive.expired() || generation != consoleGeneration_) return;
         connected_.console = true;
         log_.write(name + " connected");
-        raise(onConnecting_);
+        raiseConnecting();
     });
 }
 
 void SimBridge::beat() {
-    if (onHeartRate_) {
-        const std::string bpm = std::to_string(simulatedHeartRate(scheduler_.nowMs() - strapStartMs_));
-        guard_.run([&] { onHeartRate_(bpm); });
-    }
+    raiseHeartRate(std::to_string(simulatedHeartRate(scheduler_.nowMs() - strapStartMs_)));
     if (!connected_.strap) return;
     std::weak_ptr<int> alive = alive_;
     const std::uint64_t generation = strapGeneration_;
@@ -116,7 +109,7 @@ void SimBridge::beat() {
 }
 
 void SimBridge::disconnectDevice() {
-    if (wearable_) {
+    if (isForWearable()) {
         dropStrap();
     } else {
         dropConsole();
@@ -130,7 +123,7 @@ void SimBridge::dropConsole() {
     console_.reset();
     if (wasConnected) {
         log_.write("simulated machine disconnected");
-        raise(onDisconnecting_);
+        raiseDisconnecting();
     }
 }
 
@@ -140,7 +133,7 @@ void SimBridge::dropStrap() {
     ++strapGeneration_;
     if (wasConnected) {
         log_.write("simulated heart-rate strap disconnected");
-        raise(onDisconnecting_);
+        raiseDisconnecting();
     }
 }
 

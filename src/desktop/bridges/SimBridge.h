@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "desktop/bridges/DeviceSource.h"
-#include "engine/ports/Bridge.h"
+#include "desktop/bridges/HandlerBridge.h"
 #include "engine/ports/ErrorGuard.h"
 #include "engine/ports/Log.h"
 #include "engine/ports/Scheduler.h"
@@ -25,7 +25,7 @@
 
 namespace pacelink::desktop {
 
-class SimBridge : public ports::Bridge, public DeviceSource {
+class SimBridge : public HandlerBridge, public DeviceSource {
 public:
     static constexpr std::int64_t kConnectDelayMs = 300;
     static constexpr std::int64_t kHeartRateEveryMs = 1000;
@@ -37,18 +37,6 @@ public:
     SimBridge& operator=(const SimBridge&) = delete;
 
     void speakString(const std::string& hex) override;
-    void setReadStringRef(TextHandler onFrame) override { onFrame_ = std::move(onFrame); }
-    void setIsConnectingRef(EventHandler onConnecting) override { onConnecting_ = std::move(onConnecting); }
-    void setIsDisConnectingRef(EventHandler onDisconnecting) override {
-        onDisconnecting_ = std::move(onDisconnecting);
-    }
-    void setReadMapDataRef(EventHandler) override {}
-    void setReadHeartFromWearRef(TextHandler onHeartRate) override { onHeartRate_ = std::move(onHeartRate); }
-    std::string readMapData() override { return {}; }
-    void setISConnectHeartWear(const std::string& flag) override { wearable_ = flag == "1"; }
-    void setIsBLE(const std::string&) override {}
-    void showDeviceList() override {}
-    void hideDeviceList() override {}
     void disconnectDevice() override;
 
     ports::Bridge& bridge() override { return *this; }
@@ -70,13 +58,10 @@ private:
     void dropConsole();
     void dropStrap();
     void beat();
-    void raise(const EventHandler& handler);
 
     ports::Scheduler& scheduler_;
-    ports::ErrorGuard& guard_;
     ports::Log& log_;
     sim::Units units_;
-    bool wearable_ = false;
     std::unique_ptr<sim::SimulatedConsole> console_;
     Connected connected_;
     // Move on with every connection, so that a pending connect or beat of an earlier one
@@ -85,11 +70,6 @@ private:
     std::uint64_t strapGeneration_ = 0;
     std::int64_t strapStartMs_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-
-    TextHandler onFrame_;
-    EventHandler onConnecting_;
-    EventHandler onDisconnecting_;
-    TextHandler onHeartRate_;
 };
 
 // The heart rate the simulated strap reports after `elapsedMs` of wearing it: it breathes

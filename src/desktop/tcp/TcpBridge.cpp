@@ -5,7 +5,7 @@
 namespace pacelink::desktop {
 
 TcpBridge::TcpBridge(ports::ErrorGuard& guard, ports::Log& log, std::string host, int port)
-    : guard_(guard), log_(log), host_(std::move(host)), port_(port) {}
+    : HandlerBridge(guard), log_(log), host_(std::move(host)), port_(port) {}
 
 TcpBridge::~TcpBridge() {
     if (socket_) socket_->disconnect(this);
@@ -15,13 +15,9 @@ std::string TcpBridge::address() const {
     return "tcp://" + host_ + ":" + std::to_string(port_);
 }
 
-void TcpBridge::raise(const EventHandler& handler) {
-    if (handler) guard_.run(handler);
-}
-
 void TcpBridge::startListing(EntriesListener listener) {
     if (!listener) return;
-    if (wearable_) {
+    if (isForWearable()) {
         listener({});
         return;
     }
@@ -44,7 +40,7 @@ void TcpBridge::connectEntry(const std::string& id) {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connected_ = true;
         log_.write("TCP console: connected to " + address());
-        raise(onConnecting_);
+        raiseConnecting();
     });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         if (socket == socket_) readLines();
@@ -57,7 +53,7 @@ void TcpBridge::connectEntry(const std::string& id) {
         socket->deleteLater();
         if (wasConnected) {
             log_.write("TCP console: " + address() + " closed the connection");
-            raise(onDisconnecting_);
+            raiseDisconnecting();
         }
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
@@ -78,8 +74,7 @@ void TcpBridge::readLines() {
             log_.write("TCP console: a line that is not a hex frame was dropped");
             continue;
         }
-        if (!onFrame_) continue;
-        guard_.run([&] { onFrame_(line); });
+        raiseFrame(line);
         // A handler may have closed the link; what is left of this read belongs to it.
         if (!connected_) return;
     }
@@ -101,13 +96,13 @@ void TcpBridge::close() {
 }
 
 void TcpBridge::disconnectDevice() {
-    if (wearable_) return;
+    if (isForWearable()) return;
     const bool wasConnected = connected_;
     connected_ = false;
     close();
     if (wasConnected) {
         log_.write("TCP console: disconnected from " + address());
-        raise(onDisconnecting_);
+        raiseDisconnecting();
     }
 }
 

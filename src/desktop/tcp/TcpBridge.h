@@ -16,31 +16,18 @@
 #include <string>
 
 #include "desktop/bridges/DeviceSource.h"
+#include "desktop/bridges/HandlerBridge.h"
 #include "desktop/bridges/LineBuffer.h"
-#include "engine/ports/Bridge.h"
-#include "engine/ports/ErrorGuard.h"
 #include "engine/ports/Log.h"
 
 namespace pacelink::desktop {
 
-class TcpBridge : public QObject, public ports::Bridge, public DeviceSource {
+class TcpBridge : public QObject, public HandlerBridge, public DeviceSource {
 public:
     TcpBridge(ports::ErrorGuard& guard, ports::Log& log, std::string host, int port);
     ~TcpBridge() override;
 
     void speakString(const std::string& hex) override;
-    void setReadStringRef(TextHandler onFrame) override { onFrame_ = std::move(onFrame); }
-    void setIsConnectingRef(EventHandler onConnecting) override { onConnecting_ = std::move(onConnecting); }
-    void setIsDisConnectingRef(EventHandler onDisconnecting) override {
-        onDisconnecting_ = std::move(onDisconnecting);
-    }
-    void setReadMapDataRef(EventHandler) override {}
-    void setReadHeartFromWearRef(TextHandler) override {}
-    std::string readMapData() override { return {}; }
-    void setISConnectHeartWear(const std::string& flag) override { wearable_ = flag == "1"; }
-    void setIsBLE(const std::string&) override {}
-    void showDeviceList() override {}
-    void hideDeviceList() override {}
     void disconnectDevice() override;
 
     ports::Bridge& bridge() override { return *this; }
@@ -55,19 +42,13 @@ public:
 private:
     void close();
     void readLines();
-    void raise(const EventHandler& handler);
 
-    ports::ErrorGuard& guard_;
     ports::Log& log_;
     std::string host_;
     int port_;
-    bool wearable_ = false;
     bool connected_ = false;
     QPointer<QTcpSocket> socket_;
     LineBuffer lines_;
-    TextHandler onFrame_;
-    EventHandler onConnecting_;
-    EventHandler onDisconnecting_;
 };
 
 }  // namespace pacelink::desktop
