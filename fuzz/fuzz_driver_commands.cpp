@@ -1,6 +1,6 @@
 // The scripted driver, fed arbitrary command lines: the whole app on virtual time with a
-// simulated treadmill behind the bridge, so that taps, frames, HTTP answers, alerts, text
-// fields, system events and the console's keys all reach the app in any order.
+// simulated treadmill behind the bridge, so that taps, frames and raw bytes, HTTP answers,
+// alerts, text fields, system events and the console's keys all reach the app in any order.
 //
 // Only the harness bounds time: the "advance" lines of an input move it kMaxInputMs at
 // most in all, which keeps a workout's timers to a few thousand. The driver itself is left as it is. A bad command is an

@@ -15,13 +15,13 @@
 #include <span>
 #include <vector>
 
-#include "desktop/frames/FrameAssembler.h"
-#include "desktop/frames/Hex.h"
+#include "engine/link/FrameAssembler.h"
+#include "engine/link/Hex.h"
 
 namespace pacelink::fuzz {
 namespace {
 
-using desktop::FrameAssembler;
+using link::FrameAssembler;
 
 constexpr std::uint8_t kResetByte = 0xFF;
 constexpr std::size_t kMaxPiece = 64;
@@ -39,7 +39,7 @@ void checkFrame(const FrameAssembler::Frame& frame) {
     for (std::size_t i = 0; i + 1 < frame.size(); ++i) sum += frame[i];
     if ((sum & 0xFF) != frame.back()) broken("a frame whose checksum does not hold");
     // The bridge hands frames to the app as hex text, which must read back the same.
-    if (desktop::fromHex(desktop::toHex(frame)) != frame) broken("a frame that does not survive hex text");
+    if (link::fromHex(link::toHex(frame)) != frame) broken("a frame that does not survive hex text");
 }
 
 // One connection: the pieces fed one by one, and the same bytes kept for the check.

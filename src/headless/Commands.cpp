@@ -7,6 +7,7 @@
 
 #include "app/plugins/database.h"
 #include "app/stateDump.h"
+#include "engine/link/Hex.h"
 
 namespace pacelink::driver {
 
@@ -93,6 +94,8 @@ void Commands::command(const std::vector<std::string>& words, const std::string&
         if (!app_.toolkit().slideTo(words[1], *value)) throw CommandError("no slider named " + words[1]);
     } else if (verb == "connect") {
         need(1);
+        // Raw bytes of an earlier connection never complete a frame of this one.
+        assembler_.reset();
         platform_.connect();
     } else if (verb == "disconnect") {
         need(1);
@@ -101,6 +104,15 @@ void Commands::command(const std::vector<std::string>& words, const std::string&
         const std::string hex = restAfter(line, 1);
         events_.event("received", hex);
         platform_.frame(hex);
+    } else if (verb == "bytes") {
+        need(2);
+        const auto bytes = link::fromHex(words[1]);
+        if (!bytes) throw CommandError("bytes wants hex digits, two a byte, not " + words[1]);
+        for (const link::FrameAssembler::Frame& frame : assembler_.feed(*bytes)) {
+            const std::string hex = link::toHex(frame);
+            events_.event("received", hex);
+            platform_.frame(hex);
+        }
     } else if (verb == "wear") {
         need(2);
         platform_.wear(words[1]);

@@ -4,7 +4,9 @@
 // blank lines and lines starting with # are skipped. The commands that act on the app alone
 // (tap, touch, slide, dump) are carried out here; those that reach beneath the app (time,
 // the bridge, alerts, text fields, HTTP, system events, the simulated console) go to the
-// shell's CommandPlatform. A bad command writes {"error":"..."} and nothing else happens.
+// shell's CommandPlatform. Raw bytes (`bytes HEX`) are reassembled here into frames, as a
+// Bluetooth bridge does with its notifications, and each whole frame then goes on as
+// `frame` would; `connect` starts the reassembly afresh. A bad command writes {"error":"..."} and nothing else happens.
 //
 // Thread: the app's event thread. The app, platform and event writer must outlive the
 // Commands object.
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app/main.h"
+#include "engine/link/FrameAssembler.h"
 #include "engine/ports/System.h"
 #include "headless/EventWriter.h"
 
@@ -79,6 +82,8 @@ private:
     app::App& app_;
     CommandPlatform& platform_;
     EventWriter& events_;
+    // The reassembly that `bytes` feeds, as a Bluetooth bridge keeps one per connection.
+    link::FrameAssembler assembler_;
 };
 
 }  // namespace pacelink::driver

@@ -34,6 +34,9 @@ Commands, one a line (blank lines and lines starting with # are skipped):
   slide NAME VALUE       move the named slider to VALUE and release it
   connect | disconnect   the bridge's connecting and disconnecting events
   frame HEX              a frame from the console arrives
+  bytes HEX              raw bytes from the console, as a Bluetooth notification brings
+                         them (part of a frame, several frames, noise); each frame they
+                         complete arrives as with frame
   wear BPM               a wearable heart rate arrives, as decimal text
   alert N                press button N (from 1) of the topmost native alert
   input NAME TEXT        type TEXT into the named native text field and end editing

@@ -11,6 +11,9 @@ namespace pacelink::sim {
 
 namespace {
 
+// The console writes and checks its frames with its own code below, not with the app's
+// frame and hex helpers, on purpose: it is the independent second reading of the framing
+// rule that the tests compare the app against, so one mistake cannot hide in both ends.
 constexpr std::uint8_t kStatusLead = 0x40;
 constexpr std::uint8_t kDataLead = 0x20;
 constexpr std::uint8_t kMetricUnits = 0x04;

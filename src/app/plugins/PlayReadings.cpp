@@ -8,6 +8,7 @@
 #include "app/plugins/PlayDelegate.h"
 #include "app/plugins/UIBase.h"
 #include "app/plugins/tools.h"
+#include "engine/link/Hex.h"
 
 namespace pacelink::plugins {
 
@@ -55,10 +56,7 @@ std::optional<int> hexValue(const std::string& digits) {
     if (digits.empty() || digits.size() > 2) return std::nullopt;
     int value = 0;
     for (const char c : digits) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        const int digit = link::hexDigitValue(c);
         if (digit < 0) return std::nullopt;
         value = value * 16 + digit;
     }

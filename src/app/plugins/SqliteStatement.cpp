@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+
+#include "engine/link/Hex.h"
 
 namespace pacelink::plugins {
 
@@ -149,15 +152,9 @@ nlohmann::ordered_json SqliteStatement::value(int index) const {
             return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
         }
         case SQLITE_BLOB: {
-            static constexpr char kDigits[] = "0123456789ABCDEF";
-            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, index));
-            const int size = sqlite3_column_bytes(stmt_, index);
-            std::string hex;
-            for (int i = 0; i < size; ++i) {
-                hex += kDigits[bytes[i] >> 4];
-                hex += kDigits[bytes[i] & 0x0f];
-            }
-            return nlohmann::ordered_json{{"blob", hex}};
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index));
+            return nlohmann::ordered_json{{"blob", link::toHex({bytes, size})}};
         }
         default:
             return nullptr;

@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "app/plugins/tools.h"
+#include "engine/link/FrameAssembler.h"
+#include "engine/link/Hex.h"
 
 namespace pacelink::plugins {
 
@@ -14,8 +17,7 @@ namespace {
 
 constexpr std::string_view kStatusLead = "40";
 constexpr std::string_view kDataLead = "20";
-constexpr std::size_t kStatusDigits = 18;
-constexpr std::size_t kDataDigits = 24;
+constexpr std::uint8_t kStatusLeadByte = 0x40;
 constexpr int kMetricUnitByte = 0x04;
 constexpr int kUserFrameTag = 154;
 constexpr std::string_view kNoSpeedMarker = "AAAE";
@@ -49,31 +51,10 @@ constexpr std::array<KindCode, 9> kKindCodes = {{
     {0x56, app::kDevManualRower},
 }};
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// Whole bytes of hex digits and nothing else.
-bool isHexText(std::string_view text) {
-    return !text.empty() && text.size() % 2 == 0 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return hexValue(c) >= 0; });
-}
-
-std::string upperCase(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
 // Byte `n` of a validated frame, counted from 1, read base 16.
 int byteAt(std::string_view frame, std::size_t n) {
     const std::size_t at = 2 * (n - 1);
-    return hexValue(frame[at]) * 16 + hexValue(frame[at + 1]);
+    return link::hexDigitValue(frame[at]) * 16 + link::hexDigitValue(frame[at + 1]);
 }
 
 std::string_view byteDigits(std::string_view frame, std::size_t n) {
@@ -120,8 +101,8 @@ Bluetooth::Bluetooth(app::AppState& state, ports::Scheduler& scheduler, ports::B
 std::string Bluetooth::getSumLowByte(std::string_view body) {
     long long sum = 0;
     for (std::size_t at = 0; at + 1 < body.size(); at += 2) {
-        const int high = hexValue(body[at]);
-        const int low = hexValue(body[at + 1]);
+        const int high = link::hexDigitValue(body[at]);
+        const int low = link::hexDigitValue(body[at + 1]);
         if (high >= 0 && low >= 0) sum += high * 16 + low;
     }
     const std::string hex = int2hex(sum);
@@ -184,11 +165,14 @@ void Bluetooth::sendUserData() {
 }
 
 void Bluetooth::readMessage(const std::string& hex) {
-    if (!isHexText(hex)) return;
-    const std::string frame = upperCase(hex);
-    if (frame.starts_with(kStatusLead) && frame.size() == kStatusDigits && checkSumLowByte(frame)) {
+    const std::optional<std::vector<std::uint8_t>> bytes = link::fromHex(hex);
+    if (!bytes || !link::FrameAssembler::isFrame(*bytes)) return;
+    // The fields are read from the digits, some of them as decimal, so the frame is taken
+    // as upper-case text from here on.
+    const std::string frame = link::toHex(*bytes);
+    if (bytes->front() == kStatusLeadByte) {
         readStatusFrame(frame);
-    } else if (frame.starts_with(kDataLead) && frame.size() == kDataDigits && checkSumLowByte(frame)) {
+    } else {
         readDataFrame(frame);
     }
 }

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/link/Hex.h"
+
 namespace pacelink::plugins {
 
 namespace {
-
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -63,7 +63,7 @@ std::string int2hex(std::optional<long long> value) {
     if (!value || *value <= 0) return "00";
     std::string digits;
     for (long long rest = *value; rest > 0; rest /= 16) {
-        digits.insert(digits.begin(), kHexDigits[static_cast<std::size_t>(rest % 16)]);
+        digits.insert(digits.begin(), link::hexDigit(static_cast<unsigned>(rest % 16)));
     }
     if (digits.size() % 2 != 0) digits.insert(digits.begin(), '0');
     return digits;
@@ -106,8 +106,8 @@ std::string urlEncode(std::string_view text) {
             encoded += c;
         } else {
             encoded += '%';
-            encoded += kHexDigits[byte >> 4];
-            encoded += kHexDigits[byte & 0x0F];
+            encoded += link::hexDigit(byte >> 4);
+            encoded += link::hexDigit(byte);
         }
     }
     return encoded;

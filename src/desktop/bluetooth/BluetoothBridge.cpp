@@ -6,7 +6,7 @@
 #include <span>
 
 #include "desktop/frames/HeartRateMeasurement.h"
-#include "desktop/frames/Hex.h"
+#include "engine/link/Hex.h"
 
 namespace pacelink::desktop {
 
@@ -41,7 +41,7 @@ bool BluetoothBridge::available() {
 
 void BluetoothBridge::speakString(const std::string& hex) {
     if (!console_) return;
-    const auto bytes = fromHex(hex);
+    const auto bytes = link::fromHex(hex);
     if (!bytes) {
         log_.write("Bluetooth: not sent, not a hex frame");
         return;
@@ -134,8 +134,8 @@ void BluetoothBridge::open(const QBluetoothDeviceInfo& device, Role role) {
     }
     assembler_.reset();
     callbacks.received = [this](const QByteArray& bytes) {
-        for (const FrameAssembler::Frame& frame : assembler_.feed(bytesOf(bytes))) {
-            const std::string hex = toHex(frame);
+        for (const link::FrameAssembler::Frame& frame : assembler_.feed(bytesOf(bytes))) {
+            const std::string hex = link::toHex(frame);
             raiseFrame(hex);
         }
     };

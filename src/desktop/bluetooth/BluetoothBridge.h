@@ -26,7 +26,7 @@
 
 #include "desktop/bluetooth/BluetoothLinks.h"
 #include "desktop/bridges/HandlerBridge.h"
-#include "desktop/frames/FrameAssembler.h"
+#include "engine/link/FrameAssembler.h"
 #include "engine/ports/Log.h"
 
 namespace pacelink::desktop {
@@ -75,7 +75,7 @@ private:
     std::vector<QBluetoothDeviceInfo> devices_;
     std::unique_ptr<Link> console_;
     std::unique_ptr<Link> strap_;
-    FrameAssembler assembler_;
+    link::FrameAssembler assembler_;
 };
 
 }  // namespace pacelink::desktop

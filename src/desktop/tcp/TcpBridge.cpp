@@ -1,6 +1,6 @@
 #include "desktop/tcp/TcpBridge.h"
 
-#include "desktop/frames/Hex.h"
+#include "engine/link/Hex.h"
 
 namespace pacelink::desktop {
 
@@ -70,7 +70,7 @@ void TcpBridge::readLines() {
     const QByteArray bytes = socket_->readAll();
     const std::size_t droppedBefore = lines_.droppedLines();
     for (const std::string& line : lines_.feed(std::string_view(bytes.constData(), bytes.size()))) {
-        if (!fromHex(line)) {
+        if (!link::fromHex(line)) {
             log_.write("TCP console: a line that is not a hex frame was dropped");
             continue;
         }

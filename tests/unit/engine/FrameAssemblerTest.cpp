@@ -1,4 +1,4 @@
-#include "desktop/frames/FrameAssembler.h"
+#include "engine/link/FrameAssembler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/frames/Hex.h"
+#include "engine/link/Hex.h"
 
-namespace pacelink::desktop {
+namespace pacelink::link {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -48,6 +48,33 @@ TEST(FrameAssembler, FixturesAreValidFrames) {
     FrameAssembler assembler;
     for (const Bytes& frame : {kStatus, kData, kOtherData}) {
         EXPECT_EQ(assembler.feed(frame), std::vector<Bytes>{frame}) << toHex(frame);
+    }
+}
+
+TEST(FrameAssembler, IsFrameTakesExactlyOneWholeFrame) {
+    Bytes badChecksum = kStatus;
+    badChecksum.back() ^= 0x01;
+    Bytes wrongLead = kStatus;
+    wrongLead.front() = 0x41;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool frame;
+    };
+    const std::vector<Case> cases{
+        {"a status frame", kStatus, true},
+        {"a data frame", kData, true},
+        {"nothing", {}, false},
+        {"a wrong checksum", badChecksum, false},
+        {"a lead that starts no frame", wrongLead, false},
+        {"a status frame one byte short", Bytes(kStatus.begin(), kStatus.end() - 1), false},
+        {"two frames", join({kStatus, kData}), false},
+        {"the data length under the status lead", join({Bytes{0x40}, Bytes(kData.begin() + 1, kData.end())}),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FrameAssembler::isFrame(c.bytes), c.frame);
     }
 }
 
@@ -148,4 +175,4 @@ TEST(FrameAssembler, ResetForgetsAHalfFrame) {
 }
 
 }  // namespace
-}  // namespace pacelink::desktop
+}  // namespace pacelink::link

@@ -1,6 +1,6 @@
-#include "desktop/frames/FrameAssembler.h"
+#include "engine/link/FrameAssembler.h"
 
-namespace pacelink::desktop {
+namespace pacelink::link {
 
 namespace {
 
@@ -9,10 +9,10 @@ constexpr std::uint8_t kDataLead = 0x20;
 constexpr std::size_t kStatusLength = 9;
 constexpr std::size_t kDataLength = 12;
 
-bool checksumHolds(const std::uint8_t* frame, std::size_t length) {
+bool checksumHolds(std::span<const std::uint8_t> frame) {
     unsigned sum = 0;
-    for (std::size_t i = 0; i + 1 < length; ++i) sum += frame[i];
-    return (sum & 0xFF) == frame[length - 1];
+    for (std::size_t i = 0; i + 1 < frame.size(); ++i) sum += frame[i];
+    return (sum & 0xFF) == frame.back();
 }
 
 }  // namespace
@@ -26,6 +26,10 @@ std::size_t FrameAssembler::frameLength(std::uint8_t lead) {
         default:
             return 0;
     }
+}
+
+bool FrameAssembler::isFrame(std::span<const std::uint8_t> bytes) {
+    return !bytes.empty() && frameLength(bytes.front()) == bytes.size() && checksumHolds(bytes);
 }
 
 std::vector<FrameAssembler::Frame> FrameAssembler::feed(std::span<const std::uint8_t> bytes) {
@@ -42,9 +46,9 @@ std::vector<FrameAssembler::Frame> FrameAssembler::feed(std::span<const std::uin
             continue;
         }
         if (buffer_.size() - start < length) break;
-        const std::uint8_t* candidate = buffer_.data() + start;
-        if (checksumHolds(candidate, length)) {
-            frames.emplace_back(candidate, candidate + length);
+        const std::span<const std::uint8_t> candidate(buffer_.data() + start, length);
+        if (checksumHolds(candidate)) {
+            frames.emplace_back(candidate.begin(), candidate.end());
             start += length;
         } else {
             // The lead byte may have been noise; a real frame can begin inside this one.
@@ -61,4 +65,4 @@ void FrameAssembler::reset() {
     dropped_ = 0;
 }
 
-}  // namespace pacelink::desktop
+}  // namespace pacelink::link

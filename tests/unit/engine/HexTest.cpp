@@ -1,4 +1,4 @@
-#include "desktop/frames/Hex.h"
+#include "engine/link/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace pacelink::desktop {
+namespace pacelink::link {
 namespace {
 
 TEST(Hex, WritesUpperCaseTwoDigitsAByte) {
@@ -36,4 +36,4 @@ TEST(Hex, ReadsEitherCaseAndRejectsWhatIsNotHex) {
 }
 
 }  // namespace
-}  // namespace pacelink::desktop
+}  // namespace pacelink::link
