@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/adapters/QtScheduler.h"
+#include "desktop/bridges/SendQueue.h"
 #include "desktop/tcp/SimServer.h"
 #include "desktop/tcp/TcpBridge.h"
 #include "engine/headless/RecordingLog.h"
@@ -148,6 +149,40 @@ TEST_F(TcpConsoleTest, ANewConnectionToTheServerReplacesTheOldOne) {
     EXPECT_EQ(secondHeard.frames[0].substr(0, 2), "40");
 }
 
+TEST_F(TcpConsoleTest, AnAppThatDoesNotReadCostsTheServerABoundedQueueOfTheNewestAnswers) {
+    SimServer server(scheduler, log, sim::defaultConfig(sim::Kind::Treadmill, sim::Units::Metric));
+    ASSERT_TRUE(server.listen(0));
+    QTcpSocket app;
+    app.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(spinUntil([&] { return server.hasClient(); }));
+
+    // A burst of answers with no turn of the event loop between them is what a socket
+    // that never drains looks like to the server: nothing it hands over leaves.
+    const int burst = 20000;
+    for (int i = 0; i < burst; ++i) server.console().onFrame(std::to_string(i));
+    EXPECT_TRUE(log.contains("the oldest ones are dropped"));
+
+    std::vector<std::string> received;
+    ASSERT_TRUE(spinUntil([&] {
+        while (app.canReadLine()) received.push_back(app.readLine().trimmed().toStdString());
+        return !received.empty() && received.back() == std::to_string(burst - 1);
+    }));
+    const std::size_t mostKept =
+        SendQueue::kLongestQueue + static_cast<std::size_t>(SimServer::kBytesInFlight) / 2 + 1;
+    EXPECT_LE(received.size(), mostKept) << "the server held more than its bound";
+    EXPECT_GE(received.size(), SendQueue::kLongestQueue);
+    for (std::size_t i = 1; i < received.size(); ++i) {
+        ASSERT_LT(std::stoi(received[i - 1]), std::stoi(received[i])) << "answers out of order at " << i;
+    }
+    const std::size_t dropped = static_cast<std::size_t>(burst) - received.size();
+    EXPECT_TRUE(log.contains(std::to_string(dropped) + " answers were dropped")) << log.lines.back();
+
+    // Once the app reads again, answers flow as before.
+    server.console().onFrame("after");
+    ASSERT_TRUE(spinUntil([&] { return app.canReadLine(); }));
+    EXPECT_EQ(app.readLine().trimmed().toStdString(), "after");
+}
+
 // The standalone program, as a user would start it.
 class SimProgramTest : public TcpConsoleTest {
 protected:
@@ -190,6 +225,20 @@ TEST_F(SimProgramTest, ServesTheKindAskedForAndTakesKeysOnItsInput) {
     program.write("key warp\n");
     ASSERT_TRUE(spinUntil([&] { return program.canReadLine(); }));
     EXPECT_NE(program.readLine().trimmed().toStdString(), "ok");
+}
+
+TEST_F(SimProgramTest, AnOverlongInputLineIsIgnoredAndTheNextCommandIsCarriedOut) {
+    ASSERT_NE(start({"--port", "0"}), 0);
+    // Megabytes without a newline, in pieces as a pipe hands them over.
+    const QByteArray piece(64 * 1024, 'x');
+    for (int i = 0; i < 64; ++i) program.write(piece);
+    program.write("\nkey mode\n");
+    std::vector<std::string> answers;
+    ASSERT_TRUE(spinUntil([&] {
+        while (program.canReadLine()) answers.push_back(program.readLine().trimmed().toStdString());
+        return answers.size() >= 2;
+    }));
+    EXPECT_EQ(answers, (std::vector<std::string>{"a line longer than 1024 characters was ignored", "ok"}));
 }
 
 TEST_F(SimProgramTest, RefusesAnUnknownKind) {

@@ -1,10 +1,11 @@
 #pragma once
-// Cuts a byte stream into lines, for the console served over TCP: one hex frame a line,
-// each way. A line ends at "\n"; a "\r" before it and blanks around it are dropped, and
-// empty lines are skipped. A line longer than `kLongestLine` can only come from a peer
-// that does not speak the protocol: it is thrown away up to its end and counted, so that
-// such a peer cannot make the buffer grow without end. Plain C++; one buffer per
-// connection, used from one thread.
+// Cuts a byte stream into lines, for the console served over TCP (one hex frame a line,
+// each way) and for the commands typed to pacelink-sim. Each byte is looked at once. A
+// line ends at "\n"; a "\r" before it and blanks around it are dropped, and empty lines
+// are skipped. A line longer than `kLongestLine` can only come from a peer that does not
+// speak the protocol: it is thrown away up to its end and counted, so that such a peer
+// cannot make the buffer grow without end. Plain C++; one buffer per connection, used from
+// one thread.
 
 #include <cstddef>
 #include <string>

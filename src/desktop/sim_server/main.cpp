@@ -8,9 +8,12 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "desktop/adapters/QtScheduler.h"
+#include "desktop/bridges/LineBuffer.h"
 #include "desktop/shell/StderrLog.h"
 #include "desktop/tcp/SimServer.h"
 #include "sim/SimulatedConsole.h"
@@ -18,24 +21,35 @@
 namespace {
 
 // Reads standard input a line at a time from the event loop; at its end the server goes
-// on serving.
+// on serving. Each command line gets one answer line. The lines are cut by a LineBuffer,
+// which looks at each byte once and drops a line longer than it holds, so that a long input
+// without a newline neither makes the server slow nor makes it grow.
 void listenToStdin(QCoreApplication& application, pacelink::desktop::SimServer& server) {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &application);
-    auto pending = std::make_shared<std::string>();
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pending, &server] {
-        char buffer[512];
+    auto lines = std::make_shared<pacelink::desktop::LineBuffer>();
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, lines, &server] {
+        char buffer[4096];
         const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (count <= 0) {
             notifier->setEnabled(false);
             return;
         }
-        pending->append(buffer, static_cast<std::size_t>(count));
-        for (std::size_t end; (end = pending->find('\n')) != std::string::npos;) {
-            const std::string line = pending->substr(0, end);
-            pending->erase(0, end + 1);
-            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-            const std::string problem = server.command(line);
-            std::cout << (problem.empty() ? "ok" : problem) << std::endl;
+        // Each piece holds at most one line end, so that the note on a dropped line comes
+        // in its place among the answers.
+        std::string_view rest(buffer, static_cast<std::size_t>(count));
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::size_t take = end == std::string_view::npos ? rest.size() : end + 1;
+            const std::size_t droppedBefore = lines->droppedLines();
+            for (const std::string& line : lines->feed(rest.substr(0, take))) {
+                const std::string problem = server.command(line);
+                std::cout << (problem.empty() ? "ok" : problem) << std::endl;
+            }
+            if (lines->droppedLines() != droppedBefore) {
+                std::cout << "a line longer than " << pacelink::desktop::LineBuffer::kLongestLine
+                          << " characters was ignored" << std::endl;
+            }
+            rest.remove_prefix(take);
         }
     });
 }

@@ -4,9 +4,7 @@ namespace pacelink::desktop {
 
 SimServer::SimServer(ports::Scheduler& scheduler, ports::Log& log, const sim::Config& config)
     : log_(log), console_(scheduler, config) {
-    console_.onFrame = [this](const std::string& hex) {
-        if (client_) client_->write(QByteArray::fromStdString(hex + "\n"));
-    };
+    console_.onFrame = [this](const std::string& hex) { send(hex); };
     connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
 }
 
@@ -22,6 +20,24 @@ bool SimServer::listen(quint16 port) {
     return false;
 }
 
+void SimServer::send(const std::string& hex) {
+    if (!client_) return;
+    if (answers_.push(hex + "\n") == SendQueue::Pushed::DroppedOldest && answers_.droppedLines() == 1) {
+        log_.write("the app does not read its answers; the oldest ones are dropped");
+    }
+    flush();
+}
+
+void SimServer::flush() {
+    while (client_ && !answers_.empty() && client_->bytesToWrite() < kBytesInFlight) {
+        client_->write(QByteArray::fromStdString(answers_.pop()));
+    }
+    if (answers_.empty() && answers_.droppedLines() > 0) {
+        log_.write(std::to_string(answers_.droppedLines()) + " answers were dropped while the app did not read");
+        answers_.reset();
+    }
+}
+
 void SimServer::accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         if (client_) {
@@ -34,6 +50,7 @@ void SimServer::accept() {
         socket->setParent(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         lines_.reset();
+        answers_.reset();
         log_.write("connected: " + socket->peerAddress().toString().toStdString() + ":" +
                    std::to_string(socket->peerPort()));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
@@ -42,6 +59,9 @@ void SimServer::accept() {
             for (const std::string& line : lines_.feed(std::string_view(bytes.constData(), bytes.size()))) {
                 console_.receive(line);
             }
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            if (socket == client_) flush();
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             if (socket != client_) return;

@@ -6,6 +6,11 @@
 // one connection to the next. Lines that are not frames are handed to the console, which
 // ignores and counts them.
 //
+// An app that stops reading its socket must not make the server grow without end: at
+// most `kBytesInFlight` bytes wait in the socket, and the answers behind them wait in a
+// SendQueue that drops the oldest once it is full. The first drop of such a stall is
+// logged, and how many were dropped once the app reads again.
+//
 // Event thread only: the console runs on the scheduler given, which must outlive the
 // server. The sockets are the server's children.
 
@@ -17,6 +22,7 @@
 #include <string>
 
 #include "desktop/bridges/LineBuffer.h"
+#include "desktop/bridges/SendQueue.h"
 #include "engine/ports/Log.h"
 #include "engine/ports/Scheduler.h"
 #include "sim/SimulatedConsole.h"
@@ -25,6 +31,8 @@ namespace pacelink::desktop {
 
 class SimServer : public QObject {
 public:
+    static constexpr qint64 kBytesInFlight = 16 * 1024;
+
     SimServer(ports::Scheduler& scheduler, ports::Log& log, const sim::Config& config);
     ~SimServer() override;
 
@@ -39,12 +47,15 @@ public:
 
 private:
     void accept();
+    void send(const std::string& hex);
+    void flush();
 
     ports::Log& log_;
     sim::SimulatedConsole console_;
     QTcpServer server_;
     QPointer<QTcpSocket> client_;
     LineBuffer lines_;
+    SendQueue answers_;
 };
 
 }  // namespace pacelink::desktop
