@@ -3,7 +3,7 @@
 #include <istream>
 
 #include "app/plugins/tools.h"
-#include "engine/ports/CivilTime.h"
+#include "engine/ports/TimeZone.h"
 
 namespace pacelink::driver {
 
@@ -18,7 +18,8 @@ Options:
   --country CC           locale country, such as US
   --model NAME           device model name (default Desktop)
   --wall "YYYY-MM-DD HH:MM:SS"   the pinned local wall clock at start
-  --tz ZONE              the time zone of that clock (UTC, UTC+8, Asia/Shanghai...)
+  --tz ZONE              the time zone of that clock (UTC, UTC+8, or a zone
+                         of the system such as Europe/Berlin)
   --console none         no console: connect and frame raise the bridge's events
   --console sim:KIND     a simulated console of that kind (treadmill, bike, elliptical,
                          stepper, rower, manualbike, manualelliptical, manualstepper,
@@ -96,7 +97,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.wall = *v;
         } else if (flag == "--tz") {
             if (!(v = value())) return std::nullopt;
-            if (!headless::zoneOffsetSeconds(*v)) {
+            if (!ports::TimeZone::named(*v)) {
                 problem = "unknown time zone " + *v;
                 return std::nullopt;
             }
@@ -137,9 +138,9 @@ namespace {
 
 headless::HeadlessSetup setupFor(const Options& options) {
     headless::HeadlessSetup setup;
-    setup.zoneOffsetSeconds = headless::zoneOffsetSeconds(options.tz).value_or(0);
+    setup.zone = ports::TimeZone::named(options.tz).value_or(ports::TimeZone::utc());
     const auto wall = headless::parseWallTime(options.wall).value_or(ports::LocalTime{});
-    setup.startEpochSeconds = ports::epochFromCivil(wall, setup.zoneOffsetSeconds);
+    setup.startEpochSeconds = setup.zone.fromLocal(wall);
     setup.directories.resource = options.resources;
     setup.directories.documents = options.documents.empty()
                                       ? headless::makeTemporaryDirectory("pacelink-documents")

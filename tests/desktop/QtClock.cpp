@@ -8,34 +8,47 @@
 namespace pacelink::desktop {
 namespace {
 
-TEST(QtClock, FollowsTheZonesSummerTime) {
-    const QtClock berlin(QTimeZone("Europe/Berlin"));
-    ASSERT_TRUE(QTimeZone("Europe/Berlin").isValid()) << "the system has no time zone data";
+// The variable is put back when the test ends, so that later tests see the system's zone.
+class ZoneVariable {
+public:
+    explicit ZoneVariable(const char* value) : saved_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", value);
+    }
+    ~ZoneVariable() {
+        if (had_) {
+            qputenv("TZ", saved_);
+        } else {
+            qunsetenv("TZ");
+        }
+    }
+
+private:
+    QByteArray saved_;
+    bool had_;
+};
+
+TEST(QtClock, UsesTheZoneTheSystemIsSetTo) {
     struct Case {
-        const char* name;
-        std::int64_t epoch;
-        ports::LocalTime local;
+        const char* variable;
+        const char* zone;
+        int julyHour;  // local hour at 2024-07-01 00:00 UTC
     };
     const std::vector<Case> cases{
-        {"winter, one hour ahead", 1704067200, {2024, 1, 1, 1, 0, 0, 1}},            // 2024-01-01 00:00 UTC
-        {"summer, two hours ahead", 1719792000, {2024, 7, 1, 2, 0, 0, 1}},           // 2024-07-01 00:00 UTC
-        {"the night the clocks go forward", 1711846800, {2024, 3, 31, 3, 0, 0, 0}},  // 01:00 UTC
+        {"Europe/Berlin", "Europe/Berlin", 2},
+        {"America/New_York", "America/New_York", 20},
+        {"Asia/Shanghai", "Asia/Shanghai", 8},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ports::LocalTime local = berlin.toLocal(c.epoch);
-        EXPECT_EQ(local.year, c.local.year);
-        EXPECT_EQ(local.month, c.local.month);
-        EXPECT_EQ(local.day, c.local.day);
-        EXPECT_EQ(local.hour, c.local.hour);
-        EXPECT_EQ(local.minute, c.local.minute);
-        EXPECT_EQ(local.weekday, c.local.weekday);
-        EXPECT_EQ(berlin.fromLocal(local), c.epoch);
+        SCOPED_TRACE(c.variable);
+        const ZoneVariable tz(c.variable);
+        const QtClock clock;
+        EXPECT_EQ(clock.zone().name(), c.zone);
+        EXPECT_EQ(clock.toLocal(1719792000).hour, c.julyHour);
     }
 }
 
 TEST(QtClock, NormalisesFieldsOutOfRange) {
-    const QtClock utc(QTimeZone::utc());
+    const QtClock utc(ports::TimeZone::utc());
     ports::LocalTime overflowing{2024, 1, 32, 24, 0, 0, 0};  // the 32nd of January, hour 24
     EXPECT_EQ(utc.fromLocal(overflowing), 1706832000);       // 2024-02-02 00:00 UTC
     ports::LocalTime backwards{2024, 3, 1, -1, 0, 0, 0};

@@ -1,5 +1,6 @@
 # Fails when a file under src/engine or src/app includes anything but the C++ standard
-# library, SQLite, nlohmann/json or the project's own headers. Run with -DROOT=<tree>.
+# library, SQLite, nlohmann/json, the date library (calendar and tz database) or the
+# project's own headers. Run with -DROOT=<tree>.
 set(allowed_system
   algorithm any array atomic bit bitset cassert cctype cerrno cfloat charconv chrono cinttypes
   climits clocale cmath compare complex concepts condition_variable cstddef cstdint cstdio cstdlib
@@ -9,7 +10,7 @@ set(allowed_system
   scoped_allocator set shared_mutex source_location span sstream stack stdexcept streambuf string
   string_view system_error thread tuple type_traits typeindex typeinfo unordered_map unordered_set
   utility valarray variant vector version
-  sqlite3.h nlohmann/json.hpp nlohmann/json_fwd.hpp)
+  sqlite3.h nlohmann/json.hpp nlohmann/json_fwd.hpp date/date.h date/tz.h)
 
 set(bad "")
 foreach(area engine app)

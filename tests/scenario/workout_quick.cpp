@@ -329,5 +329,39 @@ TEST(QuickStart, WithoutAMachineTheNoticeAsksForOneAndTheClockStillRuns) {
     EXPECT_EQ(session.dump("state time")["time"], 3);
 }
 
+// Berlin puts its clocks forward at 02:00 on 2024-03-31, from 01:59:59 straight to 03:00:00.
+// A workout across that moment writes the local times of the night, with no hour between
+// that did not exist; the row's savetime is the UTC time of the store all the same.
+TEST(QuickStart, AWorkoutAcrossTheNightTheClocksGoForwardKeepsLocalTimesInItsTrace) {
+    DriverSession session({"--tz", "Europe/Berlin", "--wall", "2024-03-31 01:59:00"});
+    connect(session);
+    openQuickStart(session);
+    session.run("advance 500\ntap startBtn\nadvance 70000\n");
+    const std::int64_t leaveAt = session.app().ports.scheduler.nowMs();
+    session.run("tap back\nadvance 2500\n");
+
+    const json rows = session.dump("db history")["history"];
+    ASSERT_EQ(rows.size(), 1u);
+    const auto trace = traceLines(rows[0]["detail"]);
+    ASSERT_GE(trace.size(), 10u);
+    std::set<std::string> hours;
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        SCOPED_TRACE(trace[i]);
+        EXPECT_EQ(trace[i].substr(0, 10), "03/31/2024");
+        hours.insert(trace[i].substr(11, 2));
+        if (i == 0 || i + 1 == trace.size()) continue;
+        const int step = secondsOfDay(trace[i]) - secondsOfDay(trace[i - 1]);
+        EXPECT_TRUE(step == 5 || step == 5 + 3600) << "after " << trace[i - 1];
+    }
+    EXPECT_EQ(hours, (std::set<std::string>{"01", "03"}));
+
+    // The wall clock started at 00:59:00 UTC, so the row was saved just past 01:00 UTC.
+    const std::int64_t savedSecond = 59 * 60 + leaveAt / 1000;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "2024-03-31 %02d:%02d:%02d", static_cast<int>(savedSecond / 3600),
+                  static_cast<int>(savedSecond % 3600 / 60), static_cast<int>(savedSecond % 60));
+    EXPECT_EQ(rows[0]["savetime"], expected);
+}
+
 }  // namespace
 }  // namespace pacelink::testing

@@ -1,23 +1,26 @@
 #include "desktop/adapters/QtClock.h"
 
 #include <QDateTime>
-#include <utility>
+#include <QTimeZone>
 
 #include "engine/ports/CivilTime.h"
 
 namespace pacelink::desktop {
 
-QtClock::QtClock() : zone_(QTimeZone::systemTimeZone()) {}
-
-QtClock::QtClock(QTimeZone zone) : zone_(zone.isValid() ? std::move(zone) : QTimeZone::utc()) {}
+ports::TimeZone systemTimeZone() {
+    // Qt reads the TZ variable and the system's setting alike; the library alone would
+    // see only the latter.
+    const std::string id = QTimeZone::systemTimeZoneId().toStdString();
+    if (auto zone = ports::TimeZone::named(id)) return *zone;
+    return ports::TimeZone::system();
+}
 
 std::int64_t QtClock::wallSeconds() const {
     return QDateTime::currentSecsSinceEpoch();
 }
 
 ports::LocalTime QtClock::toLocal(std::int64_t epochSeconds) const {
-    return ports::civilFromEpoch(epochSeconds,
-                                 zone_.offsetFromUtc(QDateTime::fromSecsSinceEpoch(epochSeconds, zone_)));
+    return zone_.toLocal(epochSeconds);
 }
 
 ports::LocalTime QtClock::toUtc(std::int64_t epochSeconds) const {
@@ -25,12 +28,7 @@ ports::LocalTime QtClock::toUtc(std::int64_t epochSeconds) const {
 }
 
 std::int64_t QtClock::fromLocal(const ports::LocalTime& local) const {
-    // Normalise out-of-range fields (a 32nd day, a 25th hour) the same way everywhere, then
-    // let the zone pick the offset, which resolves summer-time changes.
-    const ports::LocalTime fields = ports::civilFromEpoch(ports::epochFromCivil(local, 0), 0);
-    const QDateTime time(QDate(fields.year, fields.month, fields.day),
-                         QTime(fields.hour, fields.minute, fields.second), zone_);
-    return time.toSecsSinceEpoch();
+    return zone_.fromLocal(local);
 }
 
 }  // namespace pacelink::desktop

@@ -28,7 +28,7 @@ namespace pacelink::headless {
 struct HeadlessSetup {
     Directories directories;
     std::int64_t startEpochSeconds = 1'700'000'000;  // the wall clock at virtual time 0
-    int zoneOffsetSeconds = 0;
+    ports::TimeZone zone = ports::TimeZone::utc();
     DeviceFacts device;
     ports::Scheduler* scheduler = nullptr;  // none: the virtual scheduler below
 };
@@ -38,7 +38,7 @@ public:
     explicit HeadlessPorts(const HeadlessSetup& setup)
         : guard(log),
           scheduler(&guard),
-          clock(timers(setup), setup.startEpochSeconds, setup.zoneOffsetSeconds),
+          clock(timers(setup), setup.startEpochSeconds, setup.zone),
           bridge(guard),
           files(setup.directories),
           http(guard, files),

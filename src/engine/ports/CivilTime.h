@@ -1,7 +1,8 @@
 #pragma once
-// Conversions between epoch seconds and calendar fields in a fixed UTC offset. Both the
-// pinned test clock and the desktop clock use them, so that dates come out the same way
-// everywhere.
+// Conversions between epoch seconds and calendar fields in a fixed UTC offset, on the
+// proleptic Gregorian calendar of the date library. Both the pinned test clock and the
+// desktop clock use them, so that dates come out the same way everywhere. Years are those
+// of the date library, -32767 to 32767.
 
 #include <cstdint>
 
@@ -9,7 +10,8 @@
 
 namespace pacelink::ports {
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
+// Days since 1970-01-01 of a proleptic Gregorian date; a day beyond the month's last rolls
+// over into the next month.
 std::int64_t daysFromCivil(int year, int month, int day);
 // The calendar fields of an epoch second shifted by `offsetSeconds`.
 LocalTime civilFromEpoch(std::int64_t epochSeconds, int offsetSeconds);

@@ -74,7 +74,7 @@ protected:
         made.directories = {std::string(PACELINK_SOURCE_DIR) + "/resources", root + "/documents",
                             root + "/tmp"};
         made.startEpochSeconds = ports::epochFromCivil({2024, 3, 7, 18, 5, 0, 4}, kZoneOffset);
-        made.zoneOffsetSeconds = kZoneOffset;
+        made.zone = ports::TimeZone::fixedOffset(kZoneOffset);
         return made;
     }
 
