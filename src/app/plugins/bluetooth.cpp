@@ -129,6 +129,26 @@ std::string Bluetooth::getControlByte(std::optional<bool> flag) {
 void Bluetooth::speak(const std::string& body) {
     if (state_.isSim) return;
     bridge_.speakString(body + getSumLowByte(body));
+    if (body.starts_with(kDataLead)) awaitAnswer();
+}
+
+void Bluetooth::awaitAnswer() {
+    scheduler_.cancel(answerWatch_);
+    answerWatch_ = later(kAskAgainMs, [this] {
+        answerWatch_ = 0;
+        askAgain();
+    });
+}
+
+void Bluetooth::askAgain() {
+    if (!state_.isStart || state_.isEnd || !state_.isConnected) return;
+    // A frame already on its way asks for itself, and arms the next watch when it goes.
+    if (waitingControlFrame_) return;
+    if (!silenceLogged_) {
+        log_.write("The console does not answer; asking again");
+        silenceLogged_ = true;
+    }
+    speak(createCmd());
 }
 
 std::string Bluetooth::createCmd() const {
@@ -219,6 +239,9 @@ std::optional<int> Bluetooth::decimalField(std::string_view frame, std::size_t d
 }
 
 void Bluetooth::readDataFrame(std::string_view frame) {
+    scheduler_.cancel(answerWatch_);
+    answerWatch_ = 0;
+    silenceLogged_ = false;
     if (state_.isStart && !state_.isEnd) {
         const std::string bitsA = toBits(byteAt(frame, 2));
         const std::string bitsB = toBits(byteAt(frame, 10));
@@ -348,8 +371,16 @@ void Bluetooth::loopSpeak() {
         app::callHook(state_.stopGame);
         return;
     }
-    const std::string body = createCmd();
-    later(kControlFrameDelayMs, [this, body] { speak(body); });
+    const bool chainWaits = waitingControlFrame_.has_value();
+    waitingControlFrame_ = createCmd();
+    if (!chainWaits) later(kControlFrameDelayMs, [this] { sendWaitingControlFrame(); });
+}
+
+void Bluetooth::sendWaitingControlFrame() {
+    if (!waitingControlFrame_) return;
+    const std::string body = std::move(*waitingControlFrame_);
+    waitingControlFrame_.reset();
+    speak(body);
 }
 
 void Bluetooth::install() {
@@ -385,8 +416,8 @@ double Bluetooth::shownNumber(const display::Handle<display::Text>& handle, doub
     return parseNumber(shown->text).value_or(fallback);
 }
 
-void Bluetooth::later(std::int64_t ms, std::function<void()> fn) {
-    scheduler_.after(ms, [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
+ports::Scheduler::TimerId Bluetooth::later(std::int64_t ms, std::function<void()> fn) {
+    return scheduler_.after(ms, [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
         if (alive.lock()) fn();
     });
 }

@@ -4,6 +4,17 @@
 // current workout screen and answers each data frame during a workout with the next
 // control frame 1500 ms later.
 //
+// One chain of control frames: at most one control frame waits to go out at any moment. A
+// `loopSpeak` that comes while one waits (a duplicated data frame, the answer to a screen's
+// own frame, a start hook's poll) schedules no second one; the waiting frame goes out at
+// its time with the state of the latest call. Otherwise every extra call would start a
+// chain of its own and each answer would be handled once per chain.
+//
+// A silent console is asked again: while a workout runs on a connected console, 5 s after
+// a control frame with no data frame since, the control frame for the current state goes
+// out again, and again every 5 s, with one log line per silence. Without this a single lost
+// answer would stop the exchange for good. After a disconnect nothing is asked.
+//
 // Contract:
 // - Thread: every operation runs on the event thread: the bridge's events, the timers that
 //   send frames, the calls of the screens. Nothing locks.
@@ -55,6 +66,7 @@ public:
     static constexpr std::int64_t kUserFrameDelayMs = 3000;
     static constexpr std::int64_t kControlFrameDelayMs = 1500;
     static constexpr std::int64_t kTouchAfterBreakMs = 1000;
+    static constexpr std::int64_t kAskAgainMs = 5000;
     // Turns per minute for each unit of speed: the cadence shown for consoles that report
     // none of their own.
     static constexpr double kRpmPerSpeed = 2.679;
@@ -108,7 +120,11 @@ private:
                                     std::string_view fieldName);
     // The number shown in a target display, or the fallback when there is none.
     static double shownNumber(const display::Handle<display::Text>& handle, double fallback);
-    void later(std::int64_t ms, std::function<void()> fn);
+    ports::Scheduler::TimerId later(std::int64_t ms, std::function<void()> fn);
+    void sendWaitingControlFrame();
+    // Waits for the console's answer to the control frame just sent.
+    void awaitAnswer();
+    void askAgain();
 
     app::AppState& state_;
     ports::Scheduler& scheduler_;
@@ -116,6 +132,11 @@ private:
     ports::Log& log_;
     Database& database_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The body of the control frame that waits to go out, built at the latest loopSpeak.
+    std::optional<std::string> waitingControlFrame_;
+    ports::Scheduler::TimerId answerWatch_ = 0;
+    // The current silence has been logged.
+    bool silenceLogged_ = false;
 };
 
 }  // namespace pacelink::plugins

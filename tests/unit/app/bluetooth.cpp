@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/plugins/tools.h"
@@ -481,6 +482,59 @@ TEST_F(LinkTest, ControlFrameGoesOut1500MsLaterWithTheStateOfTheArrival) {
     EXPECT_TRUE(bridge_.sent.empty());
     scheduler_.advance(1);
     EXPECT_EQ(bridge_.sent, (Calls{"2001550379"}));
+}
+
+TEST_F(LinkTest, CallsWhileAControlFrameWaitsSendOneFrameWithTheLatestState) {
+    startWorkout(app::kDevTreadmill);
+    auto speed = display("8.5");
+    state_.values.cmdSpeed = speed;
+    link_->readMessage("2040008501230045780103CA");
+    scheduler_.advance(700);
+    // A duplicated answer and a screen's poll while the frame waits.
+    link_->readMessage("2040008501230045780103CA");
+    speed->text = "10.0";
+    link_->loopSpeak();
+    scheduler_.advance(800);
+    EXPECT_EQ(bridge_.sent, (Calls{framed("20016400")}));
+    scheduler_.advance(3000);
+    EXPECT_EQ(bridge_.sent.size(), 1u);
+}
+
+TEST_F(LinkTest, ASilentConsoleIsAskedAgainEveryFiveSecondsWithOneLogLinePerSilence) {
+    const auto askedAgain = [this] {
+        return std::count(log_.lines.begin(), log_.lines.end(), "The console does not answer; asking again");
+    };
+    startWorkout(app::kDevTreadmill);
+    state_.isConnected = true;
+    link_->readMessage("2040008501230045780103CA");
+    scheduler_.advance(1500 + 4999);
+    EXPECT_EQ(bridge_.sent.size(), 1u);
+    state_.isPause = true;
+    scheduler_.advance(1);
+    EXPECT_EQ(bridge_.sent, (Calls{framed("20010500"), framed("20020500")}));
+    scheduler_.advance(10000);
+    EXPECT_EQ(bridge_.sent.size(), 4u);
+    EXPECT_EQ(askedAgain(), 1);
+
+    // An answer ends the silence; the next one is logged again.
+    link_->readMessage("2040008501230045780103CA");
+    scheduler_.advance(1500 + 5000);
+    EXPECT_EQ(bridge_.sent.size(), 6u);
+    EXPECT_EQ(askedAgain(), 2);
+
+    link_->disconnecting();
+    scheduler_.advance(20000);
+    EXPECT_EQ(bridge_.sent.size(), 6u);
+}
+
+TEST_F(LinkTest, NoOneIsAskedAgainOnceTheWorkoutHasEnded) {
+    startWorkout(app::kDevTreadmill);
+    state_.isConnected = true;
+    link_->readMessage("2040008501230045780103CA");
+    scheduler_.advance(1500);
+    state_.isEnd = true;
+    scheduler_.advance(20000);
+    EXPECT_EQ(bridge_.sent.size(), 1u);
 }
 
 TEST_F(LinkTest, LoopSpeakDoesNothingBeforeTheWorkoutStarts) {
