@@ -75,6 +75,10 @@ void Commands::command(const std::vector<std::string>& words, const std::string&
         need(2);
         const auto ms = parseNumber<std::int64_t>(words[1]);
         if (!ms || *ms < 0) throw CommandError("advance wants a number of milliseconds, not " + words[1]);
+        if (*ms > kLongestAdvanceMs) {
+            throw CommandError("advance takes at most " + std::to_string(kLongestAdvanceMs) +
+                               " ms (a year), not " + words[1]);
+        }
         platform_.advance(*ms);
     } else if (verb == "tap") {
         const std::string target = restAfter(line, 1);

@@ -33,6 +33,10 @@ std::vector<std::string> splitWords(const std::string& line);
 // The rest of the line after the first `count` words, with its inner blanks kept.
 std::string restAfter(const std::string& line, std::size_t count);
 
+// The longest `advance`: a year of 365 days. Longer waits would only test how time itself
+// overflows, not the app.
+inline constexpr std::int64_t kLongestAdvanceMs = 365LL * 24 * 60 * 60 * 1000;
+
 enum class HttpAnswerKind { Status, TimedOut, Failed };
 
 struct HttpAnswer {

@@ -1,9 +1,11 @@
 #include "headless/Driver.h"
 
+#include <filesystem>
 #include <istream>
 
 #include "app/plugins/tools.h"
 #include "engine/ports/TimeZone.h"
+#include "headless/CommandLine.h"
 
 namespace pacelink::driver {
 
@@ -12,7 +14,8 @@ std::string helpText() {
 
 Options:
   --documents DIR        where data.db lives (default: a fresh temporary directory)
-  --resources DIR        the resource folder (default: the build's resources)
+  --resources DIR        the resource folder (default: share/pacelink beside the program's
+                         bin folder, else the build tree's resources)
   --locale ID            locale identifier, such as en_US
   --language LL          locale language, such as en
   --country CC           locale country, such as US
@@ -27,9 +30,10 @@ Options:
   --console-units U      metric (default) or imperial, for the simulated console
   --site URL             the cloud service's base address
   --script FILE          read commands from FILE instead of stdin
+  --help, --version      this text; the version
 
 Commands, one a line (blank lines and lines starting with # are skipped):
-  advance MS             move virtual time and run what falls due
+  advance MS             move virtual time and run what falls due (at most a year)
   tap NAME | tap "TEXT"  tap the topmost visible object with that name, or that text
   touch PHASE X Y        a raw touch (began, moved, ended, cancelled) in content coordinates
   slide NAME VALUE       move the named slider to VALUE and release it
@@ -51,8 +55,26 @@ Commands, one a line (blank lines and lines starting with # are skipped):
 
 Events, one JSON object a line: sent, received, scene, alert, request, log, dump; a bad
 command writes {"error":"..."} and the driver goes on.
+
+Exit status: 0 when every command succeeded, 1 when one wrote an error event, 2 for a bad
+command line.
 )";
 }
+
+namespace {
+
+// The cloud service's base address must at least name a scheme the app speaks and a host.
+bool isWebAddress(const std::string& text) {
+    for (const std::string scheme : {"http://", "https://"}) {
+        if (text.rfind(scheme, 0) == 0) {
+            const std::string rest = text.substr(scheme.size());
+            return !rest.empty() && rest.front() != '/' && rest.find_first_of(" \t") == std::string::npos;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& problem) {
     Options options;
@@ -64,10 +86,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         const std::string& flag = args[i];
         auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= args.size()) {
-                problem = flag + " needs a value";
+                problem = missingValue(flag);
                 return std::nullopt;
             }
             return args[++i];
+        };
+        auto refuse = [&](const std::string& wanted) -> std::optional<Options> {
+            problem = badValue(flag, args[i], wanted);
+            return std::nullopt;
         };
         std::optional<std::string> v;
         if (flag == "--documents") {
@@ -76,6 +102,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (flag == "--resources") {
             if (!(v = value())) return std::nullopt;
             options.resources = *v;
+        } else if (flag == "--script") {
+            if (!(v = value())) return std::nullopt;
+            options.script = *v;
         } else if (flag == "--locale") {
             if (!(v = value())) return std::nullopt;
             options.device.localeIdentifier = *v;
@@ -90,67 +119,67 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.device.model = *v;
         } else if (flag == "--wall") {
             if (!(v = value())) return std::nullopt;
-            if (!headless::parseWallTime(*v)) {
-                problem = "--wall wants \"YYYY-MM-DD HH:MM:SS\", not " + *v;
-                return std::nullopt;
-            }
+            if (!headless::parseWallTime(*v)) return refuse("wants \"YYYY-MM-DD HH:MM:SS\"");
             options.wall = *v;
         } else if (flag == "--tz") {
             if (!(v = value())) return std::nullopt;
-            if (!ports::TimeZone::named(*v)) {
-                problem = "unknown time zone " + *v;
-                return std::nullopt;
-            }
+            if (!ports::TimeZone::named(*v)) return refuse("not a time zone, such as UTC, UTC+8 or Europe/Berlin");
             options.tz = *v;
         } else if (flag == "--console") {
             if (!(v = value())) return std::nullopt;
+            const std::string prefix = "sim:";
+            if (*v != "none" && !(v->rfind(prefix, 0) == 0 && sim::parseKind(v->substr(prefix.size())))) {
+                return refuse("wants none, or sim:KIND such as sim:treadmill");
+            }
             options.console = *v;
         } else if (flag == "--console-units") {
             if (!(v = value())) return std::nullopt;
-            if (*v != "metric" && *v != "imperial") {
-                problem = "--console-units wants metric or imperial, not " + *v;
-                return std::nullopt;
-            }
+            if (*v != "metric" && *v != "imperial") return refuse("wants metric or imperial");
             units = *v == "metric" ? sim::Units::Metric : sim::Units::Imperial;
         } else if (flag == "--site") {
             if (!(v = value())) return std::nullopt;
+            if (!isWebAddress(*v)) {
+                problem = badValue(flag, plugins::maskSecrets(*v), "wants an http:// or https:// address");
+                return std::nullopt;
+            }
             options.site = *v;
         } else {
-            problem = "unknown option " + flag;
+            problem = unknownOption(flag);
             return std::nullopt;
         }
     }
     if (options.console != "none") {
-        const std::string prefix = "sim:";
-        const auto kind = options.console.rfind(prefix, 0) == 0
-                              ? sim::parseKind(options.console.substr(prefix.size()))
-                              : std::nullopt;
-        if (!kind) {
-            problem = "unknown console " + options.console + " (none, or sim:KIND such as sim:treadmill)";
-            return std::nullopt;
-        }
-        options.simulated = sim::defaultConfig(*kind, units);
+        options.simulated = sim::defaultConfig(*sim::parseKind(options.console.substr(4)), units);
     }
     return options;
 }
 
-namespace {
+Driver::OwnFolders::~OwnFolders() {
+    for (const std::string& folder : made_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
 
-headless::HeadlessSetup setupFor(const Options& options) {
+std::string Driver::OwnFolders::make(const std::string& prefix) {
+    const std::string folder = headless::makeTemporaryDirectory(prefix);
+    // When no fresh folder could be made the shared fallback is used, and it is not ours.
+    if (std::filesystem::path(folder).filename() != prefix) made_.push_back(folder);
+    return folder;
+}
+
+headless::HeadlessSetup Driver::setupFor(const Options& options) {
     headless::HeadlessSetup setup;
     setup.zone = ports::TimeZone::named(options.tz).value_or(ports::TimeZone::utc());
     const auto wall = headless::parseWallTime(options.wall).value_or(ports::LocalTime{});
     setup.startEpochSeconds = setup.zone.fromLocal(wall);
     setup.directories.resource = options.resources;
-    setup.directories.documents = options.documents.empty()
-                                      ? headless::makeTemporaryDirectory("pacelink-documents")
-                                      : options.documents;
-    setup.directories.temporary = headless::makeTemporaryDirectory("pacelink-tmp");
+    setup.directories.documents =
+        options.documents.empty() ? folders_.make("pacelink-documents") : options.documents;
+    setup.directories.temporary = folders_.make("pacelink-tmp");
     setup.device = options.device;
     return setup;
 }
-
-}  // namespace
 
 Driver::Driver(const Options& options, std::ostream& out)
     : options_(options), events_(out, [this] { return io_.scheduler.nowMs(); }), io_(setupFor(options_)) {
@@ -197,7 +226,7 @@ void Driver::runAll(std::istream& in) {
 }
 
 bool Driver::run(const std::string& line) {
-    commands_->run(line);
+    if (!commands_->run(line)) failed_ = true;
     return true;
 }
 

@@ -3,6 +3,10 @@
 // one command a line and writes one JSON event a line (see EventWriter). A bad command
 // writes an error event and the driver goes on. The command set is a stable contract for
 // tests: extend it, never change what exists.
+//
+// The folders the driver makes for itself (the documents when no --documents is given, and
+// always the app's temporary folder) are removed when it is destroyed, so that runs leave
+// nothing behind in the system's temporary directory.
 
 #include <iosfwd>
 #include <memory>
@@ -20,6 +24,7 @@ namespace pacelink::driver {
 struct Options {
     std::string documents;  // empty: a fresh temporary directory
     std::string resources;
+    std::string script;  // empty: the commands come from standard input
     headless::DeviceFacts device;
     std::string wall = "2026-01-01 12:00:00";
     std::string tz = "UTC";
@@ -41,6 +46,8 @@ public:
     // Runs one command line; returns false for "quit".
     bool run(const std::string& line);
     void runAll(std::istream& in);
+    // Whether any command so far wrote an error event.
+    bool failed() const { return failed_; }
 
     app::App& app() { return *app_; }
 
@@ -57,12 +64,29 @@ private:
     void sim(const std::string& args) override;
     void attachConsole(const sim::Config& config);
 
+    // Made before the ports and removed after them, once the app has closed its files.
+    class OwnFolders {
+    public:
+        OwnFolders() = default;
+        OwnFolders(const OwnFolders&) = delete;
+        OwnFolders& operator=(const OwnFolders&) = delete;
+        ~OwnFolders();
+        std::string make(const std::string& prefix);
+
+    private:
+        std::vector<std::string> made_;
+    };
+
+    headless::HeadlessSetup setupFor(const Options& options);
+
     Options options_;
     EventWriter events_;
+    OwnFolders folders_;
     headless::HeadlessPorts io_;
     std::unique_ptr<sim::SimulatedConsole> console_;
     std::unique_ptr<app::App> app_;
     std::unique_ptr<Commands> commands_;
+    bool failed_ = false;
 };
 
 }  // namespace pacelink::driver

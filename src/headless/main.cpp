@@ -1,41 +1,50 @@
 // The pacelink-headless executable: options, then commands from stdin or --script FILE.
+// It ends with 0 when every command succeeded, kScriptFailed when one wrote an error event,
+// and kUsageError for a bad command line.
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "headless/CommandLine.h"
 #include "headless/Driver.h"
 
+namespace {
+
+constexpr const char* kProgram = "pacelink-headless";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::string script;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            std::cout << pacelink::driver::helpText();
+    using namespace pacelink::driver;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << helpText();
             return 0;
         }
-        if (args[i] == "--script" && i + 1 < args.size()) {
-            script = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            break;
+        if (arg == "--version") {
+            std::cout << kProgram << " " << PACELINK_VERSION << "\n";
+            return 0;
         }
     }
     std::string problem;
-    const auto options = pacelink::driver::parseOptions(args, problem);
-    if (!options) {
-        std::cerr << "pacelink-headless: " << problem << "\n" << "Try --help.\n";
-        return 2;
+    auto options = parseOptions(args, problem);
+    if (!options) return usageError(kProgram, problem);
+    const bool resourcesGiven = std::find(args.begin(), args.end(), "--resources") != args.end();
+    if (!resourcesGiven) {
+        const auto found = resourceDirBeside(executableDir());
+        if (!found) return usageError(kProgram, "no resource folder beside the program; give --resources DIR");
+        options->resources = *found;
     }
     std::ifstream file;
-    if (!script.empty()) {
-        file.open(script);
-        if (!file) {
-            std::cerr << "pacelink-headless: cannot read the script " << script << "\n";
-            return 2;
-        }
+    if (!options->script.empty()) {
+        file.open(options->script);
+        if (!file) return usageError(kProgram, badValue("--script", options->script, "cannot be read"));
     }
-    pacelink::driver::Driver driver(*options, std::cout);
-    driver.runAll(script.empty() ? std::cin : file);
-    return 0;
+    Driver driver(*options, std::cout);
+    driver.runAll(options->script.empty() ? std::cin : file);
+    return driver.failed() ? kScriptFailed : 0;
 }

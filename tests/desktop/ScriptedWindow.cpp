@@ -141,7 +141,7 @@ TEST_F(ScriptedWindowTest, AScriptThatCannotBeReadIsRefused) {
     program.start(PACELINK_EXE, {"--script", path("missing.txt")});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 2);
-    EXPECT_TRUE(program.readAllStandardError().contains("cannot read the script"));
+    EXPECT_TRUE(program.readAllStandardError().contains("cannot be read"));
 }
 
 }  // namespace

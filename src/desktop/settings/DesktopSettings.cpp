@@ -65,32 +65,48 @@ std::optional<std::string> iniText(const QSettings& ini, const char* key) {
     return value.toString().trimmed().toStdString();
 }
 
+bool isUuidKey(const Key& key) {
+    return key.field == &DesktopSettings::bluetoothService || key.field == &DesktopSettings::bluetoothNotify ||
+           key.field == &DesktopSettings::bluetoothWrite;
+}
+
+// The value of `text` as the settings keep it, or, when it cannot be taken, what the key
+// wants instead.
+struct Checked {
+    std::string value;
+    std::string wanted;  // not empty: refused
+};
+
+Checked check(const Key& key, const std::string& text) {
+    std::string value = text;
+    if (key.field == &DesktopSettings::site && !value.empty()) {
+        const QUrl url(QString::fromStdString(value));
+        if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) {
+            return {"", "wants an http:// or https:// address"};
+        }
+        if (value.back() != '/') value += '/';
+    }
+    if (isUuidKey(key) && !value.empty()) {
+        const std::optional<std::string> uuid = canonicalUuid(value);
+        if (!uuid) return {"", "wants a UUID, such as FFF0 or 6E400001-B5A3-F393-E0A9-E50E24DCCA9E"};
+        value = *uuid;
+    }
+    return {value, ""};
+}
+
 // Takes `text` for `field` when it is valid; otherwise notes why, without the value when
 // it may be a secret.
 void take(DesktopSettings& settings, const Key& key, const std::string& text, const std::string& where) {
-    std::string value = text;
-    if (key.field == &DesktopSettings::site) {
-        const QUrl url(QString::fromStdString(value));
-        if (!value.empty() &&
-            (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty())) {
-            settings.problems.push_back(where + ": not an http or https address, ignored");
-            return;
-        }
-        if (!value.empty() && value.back() != '/') value += '/';
+    Checked checked = check(key, text);
+    if (!checked.wanted.empty()) {
+        settings.problems.push_back(isUuidKey(key) ? where + ": \"" + text + "\" is not a UUID, ignored"
+                                                   : where + ": not an http or https address, ignored");
+        return;
     }
-    const bool isUuid = key.field == &DesktopSettings::bluetoothService ||
-                        key.field == &DesktopSettings::bluetoothNotify ||
-                        key.field == &DesktopSettings::bluetoothWrite;
-    if (isUuid && !value.empty()) {
-        const std::optional<std::string> uuid = canonicalUuid(value);
-        if (!uuid) {
-            settings.problems.push_back(where + ": \"" + value + "\" is not a UUID, ignored");
-            return;
-        }
-        value = *uuid;
-    }
-    settings.*key.field = value;
+    settings.*key.field = std::move(checked.value);
 }
+
+constexpr const char* kConsoleWanted = "wants none, sim:KIND or tcp://HOST:PORT";
 
 void takeConsole(DesktopSettings& settings, const std::string& text, const std::string& where) {
     if (auto transport = parseConsoleTransport(text)) {
@@ -217,6 +233,27 @@ DesktopSettings readDesktopSettings(const QCommandLineParser& parser) {
         takeConsole(settings, parser.value(kConsoleFlag).trimmed().toStdString(),
                     std::string("--") + kConsoleFlag);
     return settings;
+}
+
+std::optional<FlagProblem> checkFlags(const QCommandLineParser& parser) {
+    if (parser.isSet(kConfigFlag) && !QFileInfo(parser.value(kConfigFlag)).isFile()) {
+        return FlagProblem{std::string("--") + kConfigFlag, parser.value(kConfigFlag).toStdString(),
+                           "no such settings file"};
+    }
+    for (const Key& key : kKeys) {
+        if (!parser.isSet(key.flag)) continue;
+        const std::string text = parser.value(key.flag).trimmed().toStdString();
+        const Checked checked = check(key, text);
+        if (checked.wanted.empty()) continue;
+        // An address may carry a password; a UUID is nobody's secret.
+        const std::string shown = key.field == &DesktopSettings::site ? loggableAddress(text) : text;
+        return FlagProblem{std::string("--") + key.flag, shown, checked.wanted};
+    }
+    if (parser.isSet(kConsoleFlag)) {
+        const std::string text = parser.value(kConsoleFlag).trimmed().toStdString();
+        if (!parseConsoleTransport(text)) return FlagProblem{std::string("--") + kConsoleFlag, text, kConsoleWanted};
+    }
+    return std::nullopt;
 }
 
 }  // namespace pacelink::desktop

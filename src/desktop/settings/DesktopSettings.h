@@ -79,4 +79,16 @@ void addSettingsOptions(QCommandLineParser& parser);
 // Reads the file, then applies the flags that `parser` has parsed.
 DesktopSettings readDesktopSettings(const QCommandLineParser& parser);
 
+// A flag that the command line got wrong: the option, its value as it may be shown (an
+// address without its password), and what the option wants instead.
+struct FlagProblem {
+    std::string option;
+    std::string value;
+    std::string wanted;
+};
+// The first flag whose value cannot be taken, or a --config file that does not exist. A
+// wrong flag ends the program at once, where a wrong value in the file is only logged:
+// the user who typed it is there to read the error.
+std::optional<FlagProblem> checkFlags(const QCommandLineParser& parser);
+
 }  // namespace pacelink::desktop

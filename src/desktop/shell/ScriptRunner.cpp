@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <algorithm>
+#include <limits>
 
 #include "app/plugins/tools.h"
 #include "desktop/adapters/QtScheduler.h"
@@ -24,7 +26,13 @@ using driver::CommandError;
 ScriptRunner::ScriptRunner(DesktopShell& shell, std::vector<std::string> lines, std::ostream& out)
     : shell_(shell), lines_(std::move(lines)), events_(out, [this] { return shell_.scheduler().nowMs(); }) {
     wait_.setSingleShot(true);
-    QObject::connect(&wait_, &QTimer::timeout, this, [this] { step(); });
+    QObject::connect(&wait_, &QTimer::timeout, this, [this] {
+        if (waitMs_ > 0) {
+            waitSlice();
+        } else {
+            step();
+        }
+    });
     commands_ =
         std::make_unique<driver::Commands>(shell_.app(), static_cast<CommandPlatform&>(*this), events_);
 
@@ -69,7 +77,15 @@ void ScriptRunner::step() {
     if (!commands_->run(lines_[next_++])) failed_ = true;
     if (finished_) return;
     // One command a turn of the loop, so that the window and the timers get their turn.
-    wait_.start(waitMs_ >= 0 ? static_cast<int>(waitMs_) : 0);
+    waitMs_ = std::max<std::int64_t>(waitMs_, 0);
+    waitSlice();
+}
+
+void ScriptRunner::waitSlice() {
+    // A timer takes an int of milliseconds, some 24 days; a longer advance waits in slices.
+    const std::int64_t slice = std::min<std::int64_t>(waitMs_, std::numeric_limits<int>::max());
+    waitMs_ -= slice;
+    wait_.start(static_cast<int>(slice));
 }
 
 void ScriptRunner::finish() {

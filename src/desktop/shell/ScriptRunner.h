@@ -45,6 +45,7 @@ public:
 
 private:
     void step();
+    void waitSlice();
     void finish();
 
     void advance(std::int64_t ms) override;
@@ -65,7 +66,7 @@ private:
     driver::EventWriter events_;
     std::unique_ptr<driver::Commands> commands_;
     QTimer wait_;
-    std::int64_t waitMs_ = 0;
+    std::int64_t waitMs_ = 0;  // what is left of the current advance
     bool failed_ = false;
     bool finished_ = false;
 };

@@ -14,8 +14,10 @@
 
 #include "desktop/adapters/QtScheduler.h"
 #include "desktop/bridges/LineBuffer.h"
+#include "desktop/shell/ParserProblem.h"
 #include "desktop/shell/StderrLog.h"
 #include "desktop/tcp/SimServer.h"
+#include "headless/CommandLine.h"
 #include "sim/SimulatedConsole.h"
 
 namespace {
@@ -57,15 +59,18 @@ void listenToStdin(QCoreApplication& application, pacelink::desktop::SimServer& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    using pacelink::driver::badValue;
+    using pacelink::driver::usageError;
+    constexpr const char* kProgram = "pacelink-sim";
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName("pacelink-sim");
+    QCoreApplication::setApplicationName(kProgram);
     QCoreApplication::setApplicationVersion(PACELINK_VERSION);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromStdString(
         "Serves a simulated fitness machine's console over TCP on 127.0.0.1, one hex frame a "
         "line, for pacelink --console tcp://127.0.0.1:PORT.\nCommands on standard input:\n" +
-        pacelink::sim::SimulatedConsole::help()));
+        pacelink::sim::SimulatedConsole::help() + "\nExit status: 0; 1 when the port cannot be had; 2 for a wrong command line."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption port("port", "The port to listen on; 0 takes a free one (default 7070).", "port",
@@ -78,28 +83,33 @@ int main(int argc, char** argv) {
     const QCommandLineOption units("units", "The console's units: metric (default) or imperial.", "units",
                                    "metric");
     parser.addOptions({port, kind, units});
-    parser.process(application);
+    if (!parser.parse(application.arguments())) {
+        return usageError(kProgram, pacelink::desktop::parserProblem(parser, application.arguments()));
+    }
+    if (parser.isSet("help")) parser.showHelp();
+    if (parser.isSet("version")) parser.showVersion();
+    if (!parser.positionalArguments().isEmpty()) {
+        return usageError(kProgram, "unexpected argument " + parser.positionalArguments().first().toStdString());
+    }
 
     bool portOk = false;
     const int portNumber = parser.value(port).toInt(&portOk);
     if (!portOk || portNumber < 0 || portNumber > 65535) {
-        std::cerr << "pacelink-sim: --port wants a number from 0 to 65535\n";
-        return 2;
+        return usageError(kProgram, badValue("--port", parser.value(port).toStdString(), "wants a number from 0 to 65535"));
     }
     const auto machine = pacelink::sim::parseKind(parser.value(kind).toStdString());
     if (!machine) {
-        std::cerr << "pacelink-sim: unknown kind " << parser.value(kind).toStdString() << "; try --help\n";
-        return 2;
+        return usageError(kProgram, badValue("--kind", parser.value(kind).toStdString(),
+                                             "wants treadmill, bike, elliptical, stepper, rower or a manual one"));
     }
     const QString unitText = parser.value(units).toLower();
     if (unitText != "metric" && unitText != "imperial") {
-        std::cerr << "pacelink-sim: --units wants metric or imperial\n";
-        return 2;
+        return usageError(kProgram, badValue("--units", parser.value(units).toStdString(), "wants metric or imperial"));
     }
     const auto unitSystem =
         unitText == "metric" ? pacelink::sim::Units::Metric : pacelink::sim::Units::Imperial;
 
-    pacelink::desktop::StderrLog log("pacelink-sim");
+    pacelink::desktop::StderrLog log(kProgram);
     pacelink::ports::ErrorGuard guard(log);
     pacelink::desktop::QtScheduler scheduler(guard);
     pacelink::desktop::SimServer server(scheduler, log, pacelink::sim::defaultConfig(*machine, unitSystem));
