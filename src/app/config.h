@@ -8,44 +8,27 @@
 // - Ownership: the app owns one AppState for the whole run. Display objects of the current
 //   screen are held through weak handles, so a timer that outlives its screen finds them
 //   expired and does nothing with them.
-// - Hooks: the named operations below are std::function slots. A screen or a module
-//   installs them by assignment; every caller goes through `callHook`, which looks the slot
-//   up at the moment of the call, so a replacement takes effect at once, and an empty slot
-//   does nothing. A hook may replace itself while it runs.
+// - Hooks: the named operations are the std::function slots of AppHooks, a base of the
+//   state, so that `state.readSpeed` names them; AppHooks.h says who installs and who calls
+//   each one.
+// - The workout: the fields a workout screen resets are those of WorkoutState, also a base,
+//   and the reset is one assignment from its defaults (`state.workout() = {}`), so that a
+//   field added there cannot be left out of it.
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
+#include "app/AppHooks.h"
 #include "app/plugins/database.h"
 #include "engine/display/Object.h"
 #include "engine/display/Shapes.h"
 
 namespace pacelink::app {
-
-// Calls the slot when one is installed. A slot that returns a value gives it wrapped in an
-// optional, which is nothing when the slot is empty. The slot is copied first, so the call
-// survives a hook that reassigns its own slot.
-template <class R, class... Params, class... Args>
-auto callHook(const std::function<R(Params...)>& hook, Args&&... args)
-    -> std::conditional_t<std::is_void_v<R>, void, std::optional<R>> {
-    if constexpr (std::is_void_v<R>) {
-        if (!hook) return;
-        const std::function<R(Params...)> call = hook;
-        call(std::forward<Args>(args)...);
-    } else {
-        if (!hook) return std::nullopt;
-        const std::function<R(Params...)> call = hook;
-        return call(std::forward<Args>(args)...);
-    }
-}
 
 // Device kinds. The texts are also string-table keys and the device column of a history row.
 inline constexpr std::string_view kDevTreadmill = "DEV_Treadmill";
@@ -126,7 +109,37 @@ struct WorkoutDisplays {
     display::Handle<display::Object> wattLabel;
 };
 
-struct AppState {
+// What a workout screen resets each time it is built: a fresh workout starts from these
+// defaults. `programeName` is then set to the program being run.
+struct WorkoutState {
+    std::string programeName;
+    std::string detail;
+    int time = 0;
+    bool isStart = false;
+    bool isPause = false;
+    bool isEnd = false;
+    bool isClickBtnMode = false;
+    bool isClickBtnSpeed = false;
+    bool isClickBtnIncline = false;
+    bool isClickBtnResistance = false;
+    int heart = 0;
+    int cal = 0;
+    int step = 0;
+    double speed = 0;
+    double distance = 0;
+    int watt = 0;
+    int rpm = 0;
+    // Unset and 0 read the same everywhere: neither is a heart rate above 0.
+    int deviceHeartrate = 0;
+    int wearHeartrate = 0;
+    bool canChangeFromMapHigh = true;
+};
+
+struct AppState : AppHooks, WorkoutState {
+    // Before any workout the speed reading stands at the lowest speed, where the targets
+    // begin; a workout screen then starts it from 0 with the rest of the workout.
+    AppState() { speed = minSpeed; }
+
     // Deployment and platform.
     std::string site;  // the cloud service's base address, ending in "/"
     bool isSim = false;
@@ -163,35 +176,15 @@ struct AppState {
     bool canTouch = true;
 
     // Targets and program state.
-    double speed = minSpeed;
     int incline = 0;
     int resistance = minResistance;
-    double cmdSpeed = speed;
+    double cmdSpeed = minSpeed;
     int cmdIncline = incline;
     int cmdResistance = resistance;
 
-    // The workout, reset each time a workout screen is built.
-    std::string programeName;
-    std::string detail;
-    int time = 0;
-    bool isStart = false;
-    bool isPause = false;
-    bool isEnd = false;
-    bool isClickBtnMode = false;
-    bool isClickBtnSpeed = false;
-    bool isClickBtnIncline = false;
-    bool isClickBtnResistance = false;
-    int heart = 0;
-    int cal = 0;
-    int step = 0;
-    double distance = 0;
-    int watt = 0;
-    int rpm = 0;
+    // The count reading is deliberately left out of the workout reset: a stepper's or a
+    // rower's count stays as the console last reported it when a workout screen is built.
     int count = 0;
-    // Unset and 0 read the same everywhere: neither is a heart rate above 0.
-    int deviceHeartrate = 0;
-    int wearHeartrate = 0;
-    bool canChangeFromMapHigh = true;
 
     // The readings after the previous data frame.
     int Btime = 0;
@@ -217,43 +210,7 @@ struct AppState {
     display::Handle<display::Text> wearHeartValue;
     WorkoutDisplays values;
 
-    // Reading hooks of the current workout screen, in the form the link passes them.
-    std::function<void(const std::string& flagBitsB)> readStatus2;
-    std::function<void(const std::string& digits, int divisor)> readDistance;
-    std::function<void(double speed)> readSpeed;  // console units; -1: no speed
-    std::function<void(int count)> readCount;
-    std::function<void(int rpm)> readRpm;
-    std::function<void(int cal)> readCal;
-    std::function<void(int heartrate)> readHeartrate;
-    std::function<void(const std::string& hexDigits)> readIncline;
-    std::function<void(const std::string& flagBitsA)> readStatus;
-    std::function<void(const std::string& hexDigits)> readResistance;
-    std::function<void(int watt)> readWatt;
-
-    // Hooks of the workout screen and its modes.
-    std::function<void()> stopGame;
-    std::function<void()> sendStartCommand;
-    std::function<void(int time)> readTime;
-    std::function<void(double speed)> SLIDER_SPEED_OnChange;
-    std::function<void(int incline)> SLIDER_INCLINE_OnChange;
-    std::function<void(int resistance)> SLIDER_RESISTANCE_OnChange;
-    std::function<void()> treadmillThrChecker;
-    std::function<void()> otherThrChecker;
-
-    // Screen hooks outside the workout.
-    std::function<void()> refreshBtnConnect;
-    std::function<void(const std::string& route)> setMapData;
-    std::function<void()> readMapData;
-
-    // The link's operations, installed at start-up.
-    std::function<void(const std::string& hex)> readMessage;
-    std::function<void()> connecting;
-    std::function<void()> disconnecting;
-    std::function<void(const std::string& bpm)> readHeartFromWear;
-    std::function<void(const std::string& body)> speak;
-    std::function<std::string()> createCmd;
-    std::function<void()> loopSpeak;
-    std::function<void()> sendUserData;
+    WorkoutState& workout() { return *this; }
 };
 
 // Rebuilds `shows` from `device`.

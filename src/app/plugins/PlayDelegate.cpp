@@ -119,27 +119,9 @@ void PlayDelegate::createPlayUI(const std::string& programKey, display::Group& r
 
 void PlayDelegate::resetWorkoutState(const std::string& programKey) {
     auto& s = app_.state;
+    s.workout() = app::WorkoutState{};
     s.programeName = programKey;
     s.canTouch = false;
-    s.detail.clear();
-    s.time = 0;
-    s.isStart = false;
-    s.isPause = false;
-    s.isEnd = false;
-    s.isClickBtnMode = false;
-    s.isClickBtnSpeed = false;
-    s.isClickBtnIncline = false;
-    s.isClickBtnResistance = false;
-    s.heart = 0;
-    s.cal = 0;
-    s.step = 0;
-    s.speed = 0;
-    s.distance = 0;
-    s.watt = 0;
-    s.rpm = 0;
-    s.deviceHeartrate = 0;
-    s.wearHeartrate = 0;
-    s.canChangeFromMapHigh = true;
     // A new workout: every timer of the one before now does nothing.
     workout_ = std::make_shared<int>(0);
     clock_.reset();
