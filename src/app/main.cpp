@@ -46,11 +46,14 @@ void App::registerScenes() {
         registered_.insert(name);
         scenes.registerScene(name, make);
     };
-    add("loading", [this] { return std::make_unique<scene::Loading>(*this); });
-    add("reload", [this] { return std::make_unique<scene::Reload>(*this); });
+    // Each screen is given what it uses; the menu uses most of the app and takes all of it.
+    add("loading", [this] { return std::make_unique<scene::Loading>(ports.scheduler, ports.clock, stage, scenes); });
+    add("reload", [this] { return std::make_unique<scene::Reload>(ports.scheduler, stage, scenes, ui()); });
     add("menu", [this] { return std::make_unique<scene::Menu>(*this); });
-    add("devicelist", [this] { return std::make_unique<scene::Devicelist>(*this); });
-    add("quick", [this] { return std::make_unique<scene::Quick>(*this); });
+    add("devicelist", [this] {
+        return std::make_unique<scene::Devicelist>(state, ports.scheduler, ports.bridge, scenes, ui(), i18n());
+    });
+    add("quick", [this] { return std::make_unique<scene::Quick>(state, ports.scheduler, scenes, ui(), play()); });
 }
 
 void App::start() {

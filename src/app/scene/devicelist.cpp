@@ -1,27 +1,28 @@
 #include "app/scene/devicelist.h"
 
-#include "app/plugins/UIBase.h"
-
 namespace pacelink::scene {
 
-void Devicelist::create(display::Group& view) { app_.ui().navbar(view, app_.str("showdevicelist"), "theme_5"); }
+void Devicelist::create(display::Group& view) { ui_.navbar(view, i18n_.str("showdevicelist"), "theme_5"); }
 
 void Devicelist::show(scenes::Phase phase) {
     if (phase != scenes::Phase::Did) return;
-    app::App& app = app_;
-    app.ports.scheduler.after(500, [&app] {
-        if (app.scenes.currentName() == "devicelist") app.ui().hideOtherScene();
+    // The scene manager and the navigation belong to the app, which outlives every timer
+    // it sets, so the timer holds them, not this screen.
+    scenes::SceneManager& manager = scenes_;
+    plugins::UIBase& ui = ui_;
+    scheduler_.after(500, [&manager, &ui] {
+        if (manager.currentName() == "devicelist") ui.hideOtherScene();
     });
-    if (!app_.state.isSim) app_.ports.bridge.showDeviceList();
+    if (!state_.isSim) bridge_.showDeviceList();
 }
 
 void Devicelist::hide(scenes::Phase phase) {
-    if (phase == scenes::Phase::Will) app_.ui().hideDevices();
+    if (phase == scenes::Phase::Will) ui_.hideDevices();
 }
 
 void Devicelist::destroy() {
-    app_.state.canTouch = false;
-    app_.ui().enableTouchAfter(3000);
+    state_.canTouch = false;
+    ui_.enableTouchAfter(3000);
 }
 
 }  // namespace pacelink::scene

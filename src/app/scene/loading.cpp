@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/display/Shapes.h"
+
 namespace pacelink::scene {
 
 void Loading::create(display::Group& view) {
     // One of four pictures, varied by the wall clock so that each start may show another.
-    const int picture = static_cast<int>(app_.ports.clock.wallSeconds() % 4) + 1;
-    const double width = app_.stage.contentWidth();
-    const double height = app_.stage.contentHeight();
+    const int picture = static_cast<int>(clock_.wallSeconds() % 4) + 1;
+    const double width = stage_.contentWidth();
+    const double height = stage_.contentHeight();
     // The pictures are 4:3; scaled evenly they fill the visible width and at least the height.
     const double scaledWidth = std::max(width, height * 4 / 3);
     auto image = view.make<display::Image>("images/loading/" + std::to_string(picture) + ".jpg", scaledWidth,
@@ -26,7 +28,7 @@ void Loading::create(display::Group& view) {
 void Loading::show(scenes::Phase phase) {
     // The wait starts with the screen, so that the menu is there 2.5 s plus its fade later.
     if (phase != scenes::Phase::Will) return;
-    timer_ = app_.ports.scheduler.after(kShowMs, [this] {
+    timer_ = scheduler_.after(kShowMs, [this] {
         timer_ = 0;
         toMenu();
     });
@@ -35,9 +37,9 @@ void Loading::show(scenes::Phase phase) {
 void Loading::toMenu() {
     if (leaving_) return;
     leaving_ = true;
-    app_.ports.scheduler.cancel(timer_);
+    scheduler_.cancel(timer_);
     timer_ = 0;
-    app_.scenes.gotoScene("menu", scenes::Transition::Fade);
+    scenes_.gotoScene("menu", scenes::Transition::Fade);
 }
 
 }  // namespace pacelink::scene

@@ -1,7 +1,12 @@
 #pragma once
 // The first screen: a picture for 2.5 s, or until the first touch, then the main menu.
 
-#include "app/main.h"
+#include <cstdint>
+
+#include "engine/display/Stage.h"
+#include "engine/ports/Clock.h"
+#include "engine/ports/Scheduler.h"
+#include "engine/scenes/SceneManager.h"
 
 namespace pacelink::scene {
 
@@ -9,14 +14,19 @@ class Loading : public scenes::Scene {
 public:
     static constexpr std::int64_t kShowMs = 2500;
 
-    explicit Loading(app::App& app) : app_(app) {}
+    Loading(ports::Scheduler& scheduler, const ports::Clock& clock, const display::Stage& stage,
+            scenes::SceneManager& scenes)
+        : scheduler_(scheduler), clock_(clock), stage_(stage), scenes_(scenes) {}
     void create(display::Group& view) override;
     void show(scenes::Phase phase) override;
 
 private:
     void toMenu();
 
-    app::App& app_;
+    ports::Scheduler& scheduler_;
+    const ports::Clock& clock_;
+    const display::Stage& stage_;
+    scenes::SceneManager& scenes_;
     ports::Scheduler::TimerId timer_ = 0;
     bool leaving_ = false;
 };

@@ -7,9 +7,15 @@
 // The hooks it installs and its timers hold a token of this screen's build; once the
 // screen has been destroyed they do nothing.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
-#include "app/main.h"
+#include "app/config.h"
+#include "app/plugins/PlayDelegate.h"
+#include "app/plugins/UIBase.h"
+#include "engine/ports/Scheduler.h"
+#include "engine/scenes/SceneManager.h"
 
 namespace pacelink::scene {
 
@@ -19,7 +25,9 @@ public:
     static constexpr std::int64_t kFirstFrameMs = 500;
     static constexpr std::int64_t kPollAfterStartMs = 3000;
 
-    explicit Quick(app::App& app) : app_(app) {}
+    Quick(app::AppState& state, ports::Scheduler& scheduler, scenes::SceneManager& scenes, plugins::UIBase& ui,
+          plugins::PlayDelegate& play)
+        : state_(state), scheduler_(scheduler), scenes_(scenes), ui_(ui), play_(play) {}
 
     void create(display::Group& view) override;
     void show(scenes::Phase phase) override;
@@ -30,7 +38,11 @@ private:
     // Runs `fn` after `ms` only while this build of the screen is alive.
     void later(std::int64_t ms, std::function<void()> fn);
 
-    app::App& app_;
+    app::AppState& state_;
+    ports::Scheduler& scheduler_;
+    scenes::SceneManager& scenes_;
+    plugins::UIBase& ui_;
+    plugins::PlayDelegate& play_;
     std::shared_ptr<int> alive_;
 };
 

@@ -1,11 +1,11 @@
 #include "app/scene/reload.h"
 
-#include "app/plugins/UIBase.h"
+#include "engine/display/Shapes.h"
 
 namespace pacelink::scene {
 
 void Reload::create(display::Group& view) {
-    auto cover = view.make<display::Rect>(app_.stage.contentWidth(), app_.stage.contentHeight());
+    auto cover = view.make<display::Rect>(stage_.contentWidth(), stage_.contentHeight());
     cover->anchorX = 0;
     cover->anchorY = 0;
     cover->fill = {0.2, 0.2, 0.2, 1};
@@ -13,13 +13,15 @@ void Reload::create(display::Group& view) {
 
 void Reload::show(scenes::Phase phase) {
     if (phase != scenes::Phase::Did) return;
-    const std::string previous = app_.scenes.previousName();
-    // The app outlives every timer it sets, so the timer holds the app, not this screen.
-    app::App& app = app_;
-    app.ports.scheduler.after(kWaitMs, [&app, previous] {
-        if (app.scenes.currentName() != "reload") return;
-        app.ui().hideOtherScene();
-        app.scenes.gotoScene(previous, scenes::Transition::SlideUp);
+    const std::string previous = scenes_.previousName();
+    // The scene manager and the navigation belong to the app, which outlives every timer
+    // it sets, so the timer holds them, not this screen.
+    scenes::SceneManager& manager = scenes_;
+    plugins::UIBase& ui = ui_;
+    scheduler_.after(kWaitMs, [&manager, &ui, previous] {
+        if (manager.currentName() != "reload") return;
+        ui.hideOtherScene();
+        manager.gotoScene(previous, scenes::Transition::SlideUp);
     });
 }
 

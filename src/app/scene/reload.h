@@ -2,7 +2,12 @@
 // A blank screen that rebuilds the screen before it: shown, it waits 500 ms, removes every
 // other screen and slides the previous one up again, built from nothing.
 
-#include "app/main.h"
+#include <cstdint>
+
+#include "app/plugins/UIBase.h"
+#include "engine/display/Stage.h"
+#include "engine/ports/Scheduler.h"
+#include "engine/scenes/SceneManager.h"
 
 namespace pacelink::scene {
 
@@ -10,12 +15,17 @@ class Reload : public scenes::Scene {
 public:
     static constexpr std::int64_t kWaitMs = 500;
 
-    explicit Reload(app::App& app) : app_(app) {}
+    Reload(ports::Scheduler& scheduler, const display::Stage& stage, scenes::SceneManager& scenes,
+           plugins::UIBase& ui)
+        : scheduler_(scheduler), stage_(stage), scenes_(scenes), ui_(ui) {}
     void create(display::Group& view) override;
     void show(scenes::Phase phase) override;
 
 private:
-    app::App& app_;
+    ports::Scheduler& scheduler_;
+    const display::Stage& stage_;
+    scenes::SceneManager& scenes_;
+    plugins::UIBase& ui_;
 };
 
 }  // namespace pacelink::scene
