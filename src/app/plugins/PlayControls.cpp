@@ -7,6 +7,7 @@
 #include "app/main.h"
 #include "app/plugins/LedText.h"
 #include "app/plugins/PlayDelegate.h"
+#include "app/plugins/PlayShared.h"
 #include "app/plugins/UIBase.h"
 #include "app/plugins/tools.h"
 
@@ -15,7 +16,6 @@ namespace pacelink::plugins {
 namespace {
 
 constexpr double kTargetSize = 24;
-constexpr double kCaptionSize = 16;
 constexpr double kResistanceCaptionSize = 15;
 constexpr double kCaptionRise = 24;
 constexpr double kTargetsRowShare = 0.72;
@@ -26,12 +26,7 @@ constexpr const char* kSliderTheme = "theme_4";
 constexpr const char* kSpeedSlider = "SLIDER_SPEED";
 constexpr const char* kInclineSlider = "SLIDER_INCLINE";
 constexpr const char* kResistanceSlider = "SLIDER_RESISTANCE";
-constexpr display::Color kGrey{0.6, 0.6, 0.6, 1};
 constexpr display::Color kInclineRed{1, 0.2, 0.2, 1};
-
-void show(const display::Handle<display::Text>& handle, const std::string& text) {
-    if (const auto shown = handle.lock()) shown->text = text;
-}
 
 }  // namespace
 
@@ -70,12 +65,6 @@ void PlayDelegate::createSliders() {
     const double height = app_.stage.contentHeight();
     const auto& s = app_.state;
     auto& toolkit = app_.toolkit();
-    const std::weak_ptr<int> alive = alive_;
-    const auto guard = [this, alive](void (PlayDelegate::*action)(double)) {
-        return [this, alive, action](double value) {
-            if (!alive.expired()) (this->*action)(value);
-        };
-    };
     const auto options = [&](const char* name, double yShare, double from, double to, double initial) {
         widgets::SliderOptions o;
         o.name = name;
@@ -93,23 +82,23 @@ void PlayDelegate::createSliders() {
     speed.step = kSpeedStep;
     speed.tickStep = kTickStep;
     speed.valueText = [](double value) { return numberToText(value); };
-    speed.onChange = guard(&PlayDelegate::onSpeedSlider);
+    speed.onChange = guarded(this, alive_, &PlayDelegate::onSpeedSlider);
     toolkit.newSlider(*ui_.treaSlidersGroup.lock(), speed);
 
     widgets::SliderOptions incline = options(kInclineSlider, 0.84, s.minIncline, s.maxIncline, 0);
     incline.step = 1;
     incline.tickStep = kTickStep;
     incline.valueText = [](double value) { return numberToText(std::ceil(value)); };
-    incline.onChange = guard(&PlayDelegate::onInclineSlider);
-    incline.onRelease = guard(&PlayDelegate::lockRoute);
+    incline.onChange = guarded(this, alive_, &PlayDelegate::onInclineSlider);
+    incline.onRelease = guarded(this, alive_, &PlayDelegate::lockRoute);
     toolkit.newSlider(*ui_.treaSlidersGroup.lock(), incline);
 
     widgets::SliderOptions resistance =
         options(kResistanceSlider, 0.74, s.minResistance, s.maxResistance, s.minResistance);
     resistance.step = 1;
     resistance.valueText = [](double value) { return numberToText(value); };
-    resistance.onChange = guard(&PlayDelegate::onResistanceSlider);
-    resistance.onRelease = guard(&PlayDelegate::lockRoute);
+    resistance.onChange = guarded(this, alive_, &PlayDelegate::onResistanceSlider);
+    resistance.onRelease = guarded(this, alive_, &PlayDelegate::lockRoute);
     const auto made = toolkit.newSlider(*ui_.otherSlidersGroup.lock(), resistance);
     if (!s.shows.cmdResistance) {
         if (const auto slider = made.lock()) slider->hide();

@@ -2,6 +2,7 @@
 
 #include "app/main.h"
 #include "app/plugins/LedText.h"
+#include "app/plugins/PlayShared.h"
 #include "app/plugins/UIBase.h"
 #include "app/plugins/database.h"
 
@@ -13,11 +14,7 @@ constexpr double kDimmed = 0.8;
 constexpr double kNoticeDim = 0.5;
 constexpr double kCounterSize = 50;
 constexpr double kSafetyKeySize = 24;
-constexpr double kTitleSize = 16;
-constexpr double kBarY = 16;
 constexpr double kOverlayButton = 64;
-constexpr double kBackArea = 50;
-constexpr double kIcon = 24;
 constexpr double kHeartButtonScale = 0.7;
 constexpr double kHeartButtonAlpha = 0.7;
 constexpr double kNoticeWidthShare = 0.8;
@@ -38,15 +35,6 @@ std::shared_ptr<display::Rect> makeShade(display::Group& parent, double width, d
     shade->x = width / 2;
     shade->y = height / 2;
     return shade;
-}
-
-// A hook slot's function for one of the delegate's handlers; it does nothing once the
-// delegate has gone, since the slots live in the state, which may outlive it.
-template <class... Args>
-auto guarded(PlayDelegate* self, const std::weak_ptr<int>& alive, void (PlayDelegate::*method)(Args...)) {
-    return [self, alive, method](Args... args) {
-        if (!alive.expired()) (self->*method)(args...);
-    };
 }
 
 }  // namespace
@@ -199,32 +187,15 @@ void PlayDelegate::createSafetyKeyNotice(display::Group& group) {
 }
 
 void PlayDelegate::createNavBar(display::Group& group) {
-    const double width = app_.stage.contentWidth();
-    auto title = group.make<display::Text>(app_.str(app_.state.programeName), "", kTitleSize);
-    title->name = "title";
-    title->x = width / 2;
-    title->y = kBarY;
-
-    auto arrow = group.make<display::Image>("icon/back.png", kIcon, kIcon);
-    arrow->name = "backIcon";
-    arrow->x = 20;
-    arrow->y = kBarY;
-    // An invisible area larger than the arrow, so that a thumb finds it.
-    auto area = group.make<display::Rect>(kBackArea, kBackArea);
-    area->name = "back";
-    area->isVisible = false;
-    area->isHitTestable = true;
-    area->x = 20;
-    area->y = kBarY;
-    area->addTapListener([this, alive = std::weak_ptr<int>(alive_)](const display::TapEvent&) {
+    // Leaving a workout stops the console and may save the workout first.
+    app_.ui().titleBar(group, app_.str(app_.state.programeName), [this, alive = std::weak_ptr<int>(alive_)] {
         if (!alive.expired()) leave(Leave::Back);
-        return true;
     });
 
-    auto pause = group.make<display::Image>("playUI/pause.png", kIcon, kIcon);
+    auto pause = group.make<display::Image>("playUI/pause.png", UIBase::kTitleBarIcon, UIBase::kTitleBarIcon);
     pause->name = "pause";
-    pause->x = width - 24;
-    pause->y = kBarY;
+    pause->x = app_.stage.contentWidth() - 24;
+    pause->y = UIBase::kTitleBarY;
     pause->addTapListener([this, alive = std::weak_ptr<int>(alive_)](const display::TapEvent&) {
         if (!alive.expired() && app_.state.canTouch && !app_.state.isEnd) pauseAction();
         return true;

@@ -6,6 +6,7 @@
 #include "app/main.h"
 #include "app/plugins/LedText.h"
 #include "app/plugins/PlayDelegate.h"
+#include "app/plugins/PlayShared.h"
 #include "app/plugins/UIBase.h"
 #include "app/plugins/tools.h"
 #include "engine/link/Hex.h"
@@ -15,13 +16,11 @@ namespace pacelink::plugins {
 namespace {
 
 constexpr double kReadingSize = 26;
-constexpr double kCaptionSize = 16;
 constexpr double kUnitSize = 12;
 constexpr double kCaptionRise = 26;
 constexpr double kUnitGap = 4;
 // Captions keep clear of the screen's left edge, however wide their value grows.
 constexpr double kLeftMargin = 10;
-constexpr display::Color kGrey{0.6, 0.6, 0.6, 1};
 
 constexpr double kChartLeftShare = 0.225;
 constexpr double kChartBottomShare = 0.9;
@@ -31,10 +30,6 @@ constexpr double kChartAlpha = 0.6;
 constexpr double kMarkerScale = 0.5;
 
 constexpr std::size_t kFlagBits = 8;
-
-void show(const display::Handle<display::Text>& handle, const std::string& text) {
-    if (const auto shown = handle.lock()) shown->text = text;
-}
 
 bool isFlagBits(const std::string& bits) {
     return bits.size() == kFlagBits &&

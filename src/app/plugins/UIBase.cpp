@@ -11,7 +11,9 @@ namespace pacelink::plugins {
 
 namespace {
 
+constexpr double kTitleSize = 16;
 constexpr double kBackArea = 50;
+constexpr double kBackX = 20;
 
 }  // namespace
 
@@ -53,25 +55,31 @@ void UIBase::enableTouchAfter(std::int64_t ms) {
 }
 
 void UIBase::navbar(display::Group& group, const std::string& title, const std::string& /*themeName*/) {
-    const double width = app_.stage.contentWidth();
-    auto text = group.make<display::Text>(title, "", 16);
+    titleBar(group, title, [this] {
+        if (app_.state.canTouch) backPrevScene();
+    });
+}
+
+void UIBase::titleBar(display::Group& group, const std::string& title, std::function<void()> onBack) {
+    auto text = group.make<display::Text>(title, "", kTitleSize);
     text->name = "title";
-    text->x = width / 2;
-    text->y = 16;
+    text->x = app_.stage.contentWidth() / 2;
+    text->y = kTitleBarY;
 
-    auto arrow = group.make<display::Image>("icon/back.png", 24, 24);
+    auto arrow = group.make<display::Image>("icon/back.png", kTitleBarIcon, kTitleBarIcon);
     arrow->name = "backIcon";
-    arrow->x = 20;
-    arrow->y = 16;
+    arrow->x = kBackX;
+    arrow->y = kTitleBarY;
 
+    // An invisible area larger than the arrow, so that a thumb finds it.
     auto area = group.make<display::Rect>(kBackArea, kBackArea);
     area->name = "back";
-    area->x = 20;
-    area->y = 16;
+    area->x = kBackX;
+    area->y = kTitleBarY;
     area->isVisible = false;
     area->isHitTestable = true;
-    area->addTapListener([this](const display::TapEvent&) {
-        if (app_.state.canTouch) backPrevScene();
+    area->addTapListener([onBack = std::move(onBack)](const display::TapEvent&) {
+        onBack();
         return true;
     });
 }

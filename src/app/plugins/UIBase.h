@@ -4,6 +4,8 @@
 // full-screen background and the opening of the device list. Runs on the event thread;
 // display objects it hands out belong to the group they were put in.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,9 +35,17 @@ public:
     // Opens the touch gate after `ms`; the timer is harmless if the screen is gone by then.
     void enableTouchAfter(std::int64_t ms);
 
-    // The title bar: a centred title and the back arrow with its 50 by 50 touch area. The
-    // theme name is accepted from every caller and not used.
+    // Where the title bar's title and icons stand, and how large its icons are.
+    static constexpr double kTitleBarY = 16;
+    static constexpr double kTitleBarIcon = 24;
+
+    // The title bar of a screen: a centred title and the back arrow with its 50 by 50 touch
+    // area, which goes back to the previous screen while the touch gate is open. The theme
+    // name is accepted from every caller and not used.
     void navbar(display::Group& group, const std::string& title, const std::string& themeName);
+    // The same bar with the back arrow running `onBack` instead, for screens that must
+    // finish something before they are left.
+    void titleBar(display::Group& group, const std::string& title, std::function<void()> onBack);
     // The background image "images/bg/<name>.png" over the whole visible area.
     std::shared_ptr<display::Image> createBackground(display::Group& group, const std::string& name);
     std::weak_ptr<display::Image> background() const { return background_; }
