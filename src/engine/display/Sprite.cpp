@@ -8,7 +8,7 @@
 namespace pacelink::display {
 
 Sprite::Sprite(ports::Scheduler& scheduler, SpriteSheet sheet, std::vector<SpriteSequence> sequences)
-    : scheduler_(scheduler), sheet_(std::move(sheet)), sequences_(std::move(sequences)) {
+    : scheduler_(scheduler), sheet_(std::move(sheet)), sequences_(std::move(sequences)), lifetime_(scheduler) {
     const int frameCount = sheet_.frames.empty() ? sheet_.frameCount : static_cast<int>(sheet_.frames.size());
     if (sequences_.empty()) sequences_.push_back(SpriteSequence{"", 1, std::max(1, frameCount)});
     // A malformed descriptor must not divide by zero or stall the chain.
@@ -79,7 +79,7 @@ void Sprite::play() {
 void Sprite::pause() {
     if (!playing_) return;
     playing_ = false;
-    ++generation_;
+    lifetime_.reset();
     scheduler_.cancel(timer_);
     timer_ = 0;
 }
@@ -92,13 +92,9 @@ void Sprite::restartClock() {
 void Sprite::scheduleNext() {
     const SpriteSequence& seq = sequences_[current_];
     const std::int64_t due = clockStartMs_ + (steps_ + 1) * seq.time / seq.count;
-    const std::uint64_t generation = ++generation_;
-    std::weak_ptr<Object> weak = weak_from_this();
-    timer_ = scheduler_.after(due - scheduler_.nowMs(), [weak, generation] {
-        const auto self = weak.lock();
-        if (!self) return;
-        auto* sprite = static_cast<Sprite*>(self.get());
-        if (sprite->playing_ && sprite->generation_ == generation) sprite->step();
+    lifetime_.reset();
+    timer_ = lifetime_.after(due - scheduler_.nowMs(), [this] {
+        if (playing_) step();
     });
 }
 

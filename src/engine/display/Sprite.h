@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/display/Object.h"
+#include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
 
 namespace pacelink::display {
@@ -92,10 +93,12 @@ private:
     bool playing_ = false;
     ports::Scheduler::TimerId timer_ = 0;
     // Frame changes are due at `clockStartMs_ + steps * time / count`, so rounding never
-    // drifts; `generation_` tells a timer that was replaced to do nothing.
+    // drifts.
     std::int64_t clockStartMs_ = 0;
     std::int64_t steps_ = 0;
-    std::uint64_t generation_ = 0;
+    // Reset by each new step timer and by a pause, so that a timer that was replaced does
+    // nothing; last, so that it ends before the sprite it would step.
+    ports::Lifetime lifetime_;
 };
 
 }  // namespace pacelink::display

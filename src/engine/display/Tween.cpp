@@ -20,39 +20,37 @@ void forEachField(Object& object, TweenTargets& targets, TweenTargets& from, Fn 
 
 }  // namespace
 
-Tweens::Tweens(ports::Scheduler& scheduler) : state_(std::make_shared<State>(scheduler)) {}
+Tweens::Tweens(ports::Scheduler& scheduler) : scheduler_(scheduler), lifetime_(scheduler) {}
 
 Tweens::TweenId Tweens::to(const std::shared_ptr<Object>& object, TweenTargets targets, std::int64_t timeMs,
                            std::int64_t delayMs, std::function<void()> onComplete) {
     if (!object) return 0;
-    State& state = *state_;
     Running tween;
-    tween.id = state.nextId++;
+    tween.id = nextId_++;
     tween.object = object;
     tween.targets = targets;
-    tween.startMs = state.scheduler.nowMs() + std::max<std::int64_t>(delayMs, 0);
+    tween.startMs = scheduler_.nowMs() + std::max<std::int64_t>(delayMs, 0);
     tween.timeMs = std::max<std::int64_t>(timeMs, 0);
     tween.onComplete = std::move(onComplete);
     const TweenId id = tween.id;
     // Without a delay the tween starts from the values the object has now, not from those
     // it will have at the next step.
-    if (!advance(state, tween, state.scheduler.nowMs())) state.running.push_back(std::move(tween));
-    arm(state_);
+    if (!advance(tween, scheduler_.nowMs())) running_.push_back(std::move(tween));
+    arm();
     return id;
 }
 
 void Tweens::cancel(TweenId id) {
-    auto& running = state_->running;
-    const auto it = std::lower_bound(running.begin(), running.end(), id,
+    const auto it = std::lower_bound(running_.begin(), running_.end(), id,
                                      [](const Running& tween, TweenId wanted) { return tween.id < wanted; });
-    if (it != running.end() && it->id == id) running.erase(it);
+    if (it != running_.end() && it->id == id) running_.erase(it);
 }
 
 std::size_t Tweens::runningCount() const {
-    return state_->running.size();
+    return running_.size();
 }
 
-bool Tweens::advance(State& state, Running& tween, std::int64_t now) {
+bool Tweens::advance(Running& tween, std::int64_t now) {
     const auto object = tween.object.lock();
     if (!object) return true;
     if (now < tween.startMs) return false;
@@ -69,41 +67,37 @@ bool Tweens::advance(State& state, Running& tween, std::int64_t now) {
                  [&](double& value, const auto& target, const auto& from) {
                      if (target) value = done ? *target : *from + (*target - *from) * progress;
                  });
-    if (done && tween.onComplete) state.scheduler.after(0, std::move(tween.onComplete));
+    if (done && tween.onComplete) scheduler_.after(0, std::move(tween.onComplete));
     return done;
 }
 
-void Tweens::tick(const std::shared_ptr<State>& state) {
-    state->timer = 0;
-    const std::int64_t now = state->scheduler.nowMs();
-    auto& running = state->running;
+void Tweens::tick() {
+    timer_ = 0;
+    const std::int64_t now = scheduler_.nowMs();
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < running.size(); ++i) {
-        if (advance(*state, running[i], now)) continue;
-        if (kept != i) running[kept] = std::move(running[i]);
+    for (std::size_t i = 0; i < running_.size(); ++i) {
+        if (advance(running_[i], now)) continue;
+        if (kept != i) running_[kept] = std::move(running_[i]);
         ++kept;
     }
-    running.erase(running.begin() + static_cast<std::ptrdiff_t>(kept), running.end());
-    arm(state);
+    running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(kept), running_.end());
+    arm();
 }
 
-void Tweens::arm(const std::shared_ptr<State>& state) {
-    if (state->running.empty()) return;
-    const std::int64_t now = state->scheduler.nowMs();
+void Tweens::arm() {
+    if (running_.empty()) return;
+    const std::int64_t now = scheduler_.nowMs();
     std::int64_t due = std::numeric_limits<std::int64_t>::max();
-    for (const Running& tween : state->running) {
+    for (const Running& tween : running_) {
         due = std::min(due,
                        tween.started ? std::min(now + kStepMs, tween.startMs + tween.timeMs) : tween.startMs);
     }
-    if (state->timer != 0) {
-        if (state->timerDueMs <= due) return;
-        state->scheduler.cancel(state->timer);
+    if (timer_ != 0) {
+        if (timerDueMs_ <= due) return;
+        scheduler_.cancel(timer_);
     }
-    std::weak_ptr<State> weak = state;
-    state->timerDueMs = due;
-    state->timer = state->scheduler.after(due - now, [weak] {
-        if (const auto alive = weak.lock()) tick(alive);
-    });
+    timerDueMs_ = due;
+    timer_ = lifetime_.after(due - now, [this] { tick(); });
 }
 
 }  // namespace pacelink::display

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/display/Object.h"
+#include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
 
 namespace pacelink::display {
@@ -58,22 +59,18 @@ private:
         bool started = false;
         std::function<void()> onComplete;
     };
-    // Shared with the pending timer through a weak handle, so that the timer outlives it.
-    struct State {
-        explicit State(ports::Scheduler& s) : scheduler(s) {}
-        ports::Scheduler& scheduler;
-        TweenId nextId = 1;
-        std::vector<Running> running;  // by increasing id
-        ports::Scheduler::TimerId timer = 0;
-        std::int64_t timerDueMs = 0;
-    };
-
-    static void tick(const std::shared_ptr<State>& state);
+    void tick();
     // Steps one tween to the current time; true when it has ended or its object is gone.
-    static bool advance(State& state, Running& tween, std::int64_t now);
-    static void arm(const std::shared_ptr<State>& state);
+    bool advance(Running& tween, std::int64_t now);
+    void arm();
 
-    std::shared_ptr<State> state_;
+    ports::Scheduler& scheduler_;
+    TweenId nextId_ = 1;
+    std::vector<Running> running_;  // by increasing id
+    ports::Scheduler::TimerId timer_ = 0;
+    std::int64_t timerDueMs_ = 0;
+    // Last, so that the pending step ends before the tweens it would step.
+    ports::Lifetime lifetime_;
 };
 
 }  // namespace pacelink::display

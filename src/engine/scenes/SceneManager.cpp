@@ -16,7 +16,7 @@ void resetPlacement(display::Group& view) {
 }  // namespace
 
 SceneManager::SceneManager(display::Stage& stage, ports::Scheduler& scheduler, display::Tweens& tweens)
-    : stage_(stage), scheduler_(scheduler), tweens_(tweens) {}
+    : stage_(stage), scheduler_(scheduler), tweens_(tweens), lifetime_(scheduler) {}
 
 void SceneManager::registerScene(const std::string& name, SceneFactory factory) {
     entries_[name].factory = std::move(factory);
@@ -140,10 +140,8 @@ void SceneManager::startChange(const Request& request) {
         return;
     }
     animate(*change_, request.transition, timeMs);
-    std::weak_ptr<char> alive = lifetime_;
     const std::uint64_t number = change_->number;
-    change_->timer = scheduler_.after(timeMs, [this, alive, number] {
-        if (alive.expired()) return;
+    change_->timer = lifetime_.after(timeMs, [this, number] {
         Request finish{Request::Kind::Finish};
         finish.change = number;
         submit(std::move(finish));
@@ -233,10 +231,7 @@ void SceneManager::release(RemoveMode mode) {
         if (mode == RemoveMode::Entirely && entry.scene) released_.push_back(std::move(entry.scene));
     }
     if (deletionPending || released_.empty()) return;
-    std::weak_ptr<char> alive = lifetime_;
-    scheduler_.after(0, [this, alive] {
-        if (!alive.expired()) released_.clear();
-    });
+    lifetime_.after(0, [this] { released_.clear(); });
 }
 
 }  // namespace pacelink::scenes

@@ -34,6 +34,7 @@
 #include "engine/display/Group.h"
 #include "engine/display/Stage.h"
 #include "engine/display/Tween.h"
+#include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
 
 namespace pacelink::scenes {
@@ -125,8 +126,8 @@ private:
     std::deque<Request> pending_;
     bool busy_ = false;
     std::vector<std::unique_ptr<Scene>> released_;
-    // Timers hold a weak copy, so that they do nothing once the manager is gone.
-    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
+    // Last, so that the manager's timers end before anything they would touch.
+    ports::Lifetime lifetime_;
 };
 
 }  // namespace pacelink::scenes

@@ -22,7 +22,8 @@ bool isInside(const display::Object& object, const display::Group& ancestor) {
 ScrollList::ScrollList(Toolkit& toolkit, ScrollListOptions options)
     : Widget(toolkit, options.name, options.theme),
       onRowTap(std::move(options.onRowTap)),
-      options_(std::move(options)) {
+      options_(std::move(options)),
+      lifetime_(toolkit.scheduler()) {
     if (!(options_.rowHeight > 0)) options_.rowHeight = 40;
 }
 
@@ -224,12 +225,9 @@ bool ScrollList::touched(const display::TouchEvent& event) {
             toolkit_.stage().clearFocus();
             if (scrolled) {
                 if (scrollBar_ && scrollBar_->isVisible) {
-                    auto weak = weakSelf<ScrollList>();
-                    scrollBarTimer_ = toolkit_.scheduler().after(kScrollBarLingerMs, [weak] {
-                        auto self = weak.lock();
-                        if (!self) return;
-                        self->scrollBar_->isVisible = false;
-                        self->scrollBarTimer_ = 0;
+                    scrollBarTimer_ = lifetime_.after(kScrollBarLingerMs, [this] {
+                        scrollBar_->isVisible = false;
+                        scrollBarTimer_ = 0;
                     });
                 }
                 return true;

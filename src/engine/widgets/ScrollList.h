@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/display/Shapes.h"
+#include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
 #include "engine/widgets/Widget.h"
 
@@ -94,6 +95,8 @@ private:
     std::shared_ptr<display::Rect> scrollBar_;
     std::shared_ptr<display::Rect> catcher_;
     std::vector<std::shared_ptr<display::Group>> rows_;
+    // Last, so that the scroll bar's timer ends before the list it would hide.
+    ports::Lifetime lifetime_;
 };
 
 }  // namespace pacelink::widgets
