@@ -28,17 +28,13 @@ void Loading::create(display::Group& view) {
 void Loading::show(scenes::Phase phase) {
     // The wait starts with the screen, so that the menu is there 2.5 s plus its fade later.
     if (phase != scenes::Phase::Will) return;
-    timer_ = scheduler_.after(kShowMs, [this] {
-        timer_ = 0;
-        toMenu();
-    });
+    // A touch may have left already; the wait then finds `leaving_` set.
+    lifetime_.after(kShowMs, [this] { toMenu(); });
 }
 
 void Loading::toMenu() {
     if (leaving_) return;
     leaving_ = true;
-    scheduler_.cancel(timer_);
-    timer_ = 0;
     scenes_.gotoScene("menu", scenes::Transition::Fade);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/display/Stage.h"
 #include "engine/ports/Clock.h"
+#include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
 #include "engine/scenes/SceneManager.h"
 
@@ -16,19 +17,18 @@ public:
 
     Loading(ports::Scheduler& scheduler, const ports::Clock& clock, const display::Stage& stage,
             scenes::SceneManager& scenes)
-        : scheduler_(scheduler), clock_(clock), stage_(stage), scenes_(scenes) {}
+        : clock_(clock), stage_(stage), scenes_(scenes), lifetime_(scheduler) {}
     void create(display::Group& view) override;
     void show(scenes::Phase phase) override;
 
 private:
     void toMenu();
 
-    ports::Scheduler& scheduler_;
     const ports::Clock& clock_;
     const display::Stage& stage_;
     scenes::SceneManager& scenes_;
-    ports::Scheduler::TimerId timer_ = 0;
     bool leaving_ = false;
+    ports::Lifetime lifetime_;
 };
 
 }  // namespace pacelink::scene

@@ -26,14 +26,8 @@ void setSystemUi(app::App& app) {
 
 Menu::~Menu() = default;
 
-void Menu::later(std::int64_t ms, std::function<void()> fn) {
-    app_.ports.scheduler.after(ms, [token = std::weak_ptr<int>(alive_), fn = std::move(fn)] {
-        if (!token.expired()) fn();
-    });
-}
-
 void Menu::create(display::Group& view) {
-    alive_ = std::make_shared<int>(0);
+    lifetime_.reset();
     app_.state.calendarRunTime = 0;
     isBLE_ = app_.database().getSetting().value_or(plugins::SettingRow{}).isBLE;
     const double width = app_.stage.contentWidth();
@@ -167,12 +161,11 @@ int Menu::whoIsCenter() {
 
 void Menu::goNear() {
     // A new settling replaces any that is still running, so two never pull at once.
-    settle_ = std::make_shared<int>(0);
-    settleStep(settle_);
+    settling_.reset();
+    settleStep();
 }
 
-void Menu::settleStep(const std::weak_ptr<int>& chain) {
-    if (chain.expired() || chain.lock() != settle_) return;
+void Menu::settleStep() {
     const int id = whoIsCenter();
     auto icon = icons_[static_cast<std::size_t>(id - 1)].image.lock();
     if (!icon) return;
@@ -180,14 +173,14 @@ void Menu::settleStep(const std::weak_ptr<int>& chain) {
     if (std::abs(offset) <= kSettleWindow) return;
     rotation_ += offset > 0 ? -kSettleStep : kSettleStep;
     setIconPosition();
-    later(kStepMs, [this, chain] { settleStep(chain); });
+    lifetime_.after(kStepMs, settling_.bind([this] { settleStep(); }));
 }
 
 void Menu::quickRotate(double total) {
-    settle_.reset();
+    settling_.reset();
     const double increment = total / 5;
     for (int i = 1; i <= 5; ++i) {
-        later(kStepMs * i, [this, increment, last = i == 5] {
+        lifetime_.after(kStepMs * i, [this, increment, last = i == 5] {
             rotation_ += increment;
             setIconPosition();
             if (last) goNear();
@@ -276,9 +269,7 @@ void Menu::show(scenes::Phase phase) {
         fadeIn.alpha = 1;
         app_.tweens.to(group, fadeIn, 1000, 500);
     }
-    app_.state.refreshBtnConnect = [this, token = std::weak_ptr<int>(alive_)] {
-        if (!token.expired()) refreshBtnConnect();
-    };
+    app_.state.refreshBtnConnect = lifetime_.bind([this] { refreshBtnConnect(); });
     refreshBtnConnect();
 }
 
@@ -288,8 +279,8 @@ void Menu::hide(scenes::Phase phase) {
 
 void Menu::destroy() {
     app_.toolkit().destroy(kConnectButton);
-    alive_.reset();
-    settle_.reset();
+    lifetime_.reset();
+    settling_.reset();
     icons_.clear();
 }
 

@@ -3,14 +3,15 @@
 // heart icon for a wearable sensor. The carousel turns by drags and taps and always comes
 // to rest with one entry centred; its caption names that entry.
 //
-// Timers of the carousel (intro spin, settling) hold a token of this screen's build and do
-// nothing once the screen has been destroyed or rebuilt.
+// Timers of the carousel (intro spin, settling) and the hook it installs belong to this
+// screen's build: they do nothing once the screen has been destroyed or rebuilt.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main.h"
+#include "engine/ports/Lifetime.h"
 
 namespace pacelink::scene {
 
@@ -20,7 +21,7 @@ public:
     static constexpr double kSettleStep = 0.02;
     static constexpr double kSettleWindow = 3;
 
-    explicit Menu(app::App& app) : app_(app) {}
+    explicit Menu(app::App& app) : app_(app), settling_(app.ports.scheduler), lifetime_(app.ports.scheduler) {}
     ~Menu() override;
 
     void create(display::Group& view) override;
@@ -48,13 +49,11 @@ private:
     };
 
     void buildIcons(display::Group& view);
-    void settleStep(const std::weak_ptr<int>& chain);
+    void settleStep();
     void openEntry(const std::string& name);
     void onConnectReleased();
     void refreshBtnConnect();
     double angleOf(int id) const;
-    // Runs `fn` after `ms` only while this build of the screen is alive.
-    void later(std::int64_t ms, std::function<void()> fn);
 
     app::App& app_;
     std::vector<std::string> entries_;
@@ -69,8 +68,9 @@ private:
     std::weak_ptr<display::Text> caption_;
     std::weak_ptr<display::Group> heartGroup_;
     std::weak_ptr<display::Text> heartValue_;
-    std::shared_ptr<int> alive_;
-    std::shared_ptr<int> settle_;  // the running settling; replaced by each new one
+    // The running settling, ended by each new one and by a turn.
+    ports::Lifetime settling_;
+    ports::Lifetime lifetime_;
 };
 
 }  // namespace pacelink::scene

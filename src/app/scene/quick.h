@@ -4,16 +4,15 @@
 // is shown, so that the console's own start key can start the workout as well as the
 // start action. The workout ends only when the user leaves it.
 //
-// The hooks it installs and its timers hold a token of this screen's build; once the
-// screen has been destroyed they do nothing.
+// The hooks it installs and its timers belong to this screen's build; once the screen has
+// been destroyed they do nothing.
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 
 #include "app/config.h"
 #include "app/plugins/PlayDelegate.h"
 #include "app/plugins/UIBase.h"
+#include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
 #include "engine/scenes/SceneManager.h"
 
@@ -27,7 +26,7 @@ public:
 
     Quick(app::AppState& state, ports::Scheduler& scheduler, scenes::SceneManager& scenes, plugins::UIBase& ui,
           plugins::PlayDelegate& play)
-        : state_(state), scheduler_(scheduler), scenes_(scenes), ui_(ui), play_(play) {}
+        : state_(state), scenes_(scenes), ui_(ui), play_(play), lifetime_(scheduler) {}
 
     void create(display::Group& view) override;
     void show(scenes::Phase phase) override;
@@ -35,15 +34,11 @@ public:
     void destroy() override;
 
 private:
-    // Runs `fn` after `ms` only while this build of the screen is alive.
-    void later(std::int64_t ms, std::function<void()> fn);
-
     app::AppState& state_;
-    ports::Scheduler& scheduler_;
     scenes::SceneManager& scenes_;
     plugins::UIBase& ui_;
     plugins::PlayDelegate& play_;
-    std::shared_ptr<int> alive_;
+    ports::Lifetime lifetime_;
 };
 
 }  // namespace pacelink::scene
