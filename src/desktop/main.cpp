@@ -64,8 +64,9 @@ std::variant<CommandLine, int> readCommandLine(const QStringList& arguments) {
         "\"screenshot FILE\"; quits when the script ends, with 1 when a command failed.",
         "file");
     const QCommandLineOption resources(
-        "resources", "The resource folder; default: share/pacelink beside the program's bin folder, else the "
-                     "build tree's resources.",
+        "resources",
+        "The resource folder; default: share/pacelink beside the program's bin folder, else the "
+        "build tree's resources.",
         "dir");
     const QCommandLineOption documents(
         "documents", "Where data.db lives; default: $XDG_DATA_HOME/pacelink, else ~/.local/share/pacelink.",
@@ -87,7 +88,8 @@ std::variant<CommandLine, int> readCommandLine(const QStringList& arguments) {
     }
     if (!parsed) return usageError(kProgram, pacelink::desktop::parserProblem(parser, arguments));
     if (!parser.positionalArguments().isEmpty()) {
-        return usageError(kProgram, "unexpected argument " + parser.positionalArguments().first().toStdString());
+        return usageError(kProgram,
+                          "unexpected argument " + parser.positionalArguments().first().toStdString());
     }
     if (const auto problem = pacelink::desktop::checkFlags(parser)) {
         return usageError(kProgram, badValue(problem->option, problem->value, problem->wanted));
@@ -96,8 +98,8 @@ std::variant<CommandLine, int> readCommandLine(const QStringList& arguments) {
     CommandLine line;
     line.options.settings = pacelink::desktop::readDesktopSettings(parser);
     const pacelink::desktop::ConsoleTransport& console = line.options.settings.console;
-    if (console.kind == pacelink::desktop::ConsoleKind::Simulated && !pacelink::sim::parseKind(console.simulatedKind) &&
-        parser.isSet("console")) {
+    if (console.kind == pacelink::desktop::ConsoleKind::Simulated &&
+        !pacelink::sim::parseKind(console.simulatedKind) && parser.isSet("console")) {
         return usageError(kProgram, badValue("--console", parser.value("console").toStdString(),
                                              "names no simulated machine, such as sim:treadmill"));
     }
@@ -112,15 +114,17 @@ std::variant<CommandLine, int> readCommandLine(const QStringList& arguments) {
     if (parser.isSet(simUnits)) {
         const QString units = parser.value(simUnits).toLower();
         if (units != "metric" && units != "imperial") {
-            return usageError(kProgram,
-                              badValue("--sim-units", parser.value(simUnits).toStdString(), "wants metric or imperial"));
+            return usageError(kProgram, badValue("--sim-units", parser.value(simUnits).toStdString(),
+                                                 "wants metric or imperial"));
         }
-        line.options.simulatedUnits = units == "metric" ? pacelink::sim::Units::Metric : pacelink::sim::Units::Imperial;
+        line.options.simulatedUnits =
+            units == "metric" ? pacelink::sim::Units::Metric : pacelink::sim::Units::Imperial;
     }
     if (parser.isSet(script)) {
         line.script = readScript(parser.value(script));
         if (!line.script) {
-            return usageError(kProgram, badValue("--script", parser.value(script).toStdString(), "cannot be read"));
+            return usageError(kProgram,
+                              badValue("--script", parser.value(script).toStdString(), "cannot be read"));
         }
     }
     return line;
@@ -149,8 +153,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(PACELINK_VERSION);
     // The desktop file's name lets the window system match the window to its launcher.
     QGuiApplication::setDesktopFileName("pacelink");
-    QApplication::setWindowIcon(
-        QIcon::fromTheme("pacelink", QIcon(QString::fromStdString(line.options.resourceDir + "/pacelink.png"))));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        "pacelink", QIcon(QString::fromStdString(line.options.resourceDir + "/pacelink.png"))));
 
     pacelink::desktop::DesktopShell shell(std::move(line.options));
     std::optional<pacelink::desktop::ScriptRunner> runner;

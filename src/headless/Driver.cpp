@@ -123,7 +123,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.wall = *v;
         } else if (flag == "--tz") {
             if (!(v = value())) return std::nullopt;
-            if (!ports::TimeZone::named(*v)) return refuse("not a time zone, such as UTC, UTC+8 or Europe/Berlin");
+            if (!ports::TimeZone::named(*v))
+                return refuse("not a time zone, such as UTC, UTC+8 or Europe/Berlin");
             options.tz = *v;
         } else if (flag == "--console") {
             if (!(v = value())) return std::nullopt;

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     const bool resourcesGiven = std::find(args.begin(), args.end(), "--resources") != args.end();
     if (!resourcesGiven) {
         const auto found = resourceDirBeside(executableDir());
-        if (!found) return usageError(kProgram, "no resource folder beside the program; give --resources DIR");
+        if (!found)
+            return usageError(kProgram, "no resource folder beside the program; give --resources DIR");
         options->resources = *found;
     }
     std::ifstream file;

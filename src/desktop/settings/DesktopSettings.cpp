@@ -66,8 +66,8 @@ std::optional<std::string> iniText(const QSettings& ini, const char* key) {
 }
 
 bool isUuidKey(const Key& key) {
-    return key.field == &DesktopSettings::bluetoothService || key.field == &DesktopSettings::bluetoothNotify ||
-           key.field == &DesktopSettings::bluetoothWrite;
+    return key.field == &DesktopSettings::bluetoothService ||
+           key.field == &DesktopSettings::bluetoothNotify || key.field == &DesktopSettings::bluetoothWrite;
 }
 
 // The value of `text` as the settings keep it, or, when it cannot be taken, what the key
@@ -251,7 +251,8 @@ std::optional<FlagProblem> checkFlags(const QCommandLineParser& parser) {
     }
     if (parser.isSet(kConsoleFlag)) {
         const std::string text = parser.value(kConsoleFlag).trimmed().toStdString();
-        if (!parseConsoleTransport(text)) return FlagProblem{std::string("--") + kConsoleFlag, text, kConsoleWanted};
+        if (!parseConsoleTransport(text))
+            return FlagProblem{std::string("--") + kConsoleFlag, text, kConsoleWanted};
     }
     return std::nullopt;
 }

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QString::fromStdString(
         "Serves a simulated fitness machine's console over TCP on 127.0.0.1, one hex frame a "
         "line, for pacelink --console tcp://127.0.0.1:PORT.\nCommands on standard input:\n" +
-        pacelink::sim::SimulatedConsole::help() + "\nExit status: 0; 1 when the port cannot be had; 2 for a wrong command line."));
+        pacelink::sim::SimulatedConsole::help() +
+        "\nExit status: 0; 1 when the port cannot be had; 2 for a wrong command line."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption port("port", "The port to listen on; 0 takes a free one (default 7070).", "port",
@@ -89,22 +90,26 @@ int main(int argc, char** argv) {
     if (parser.isSet("help")) parser.showHelp();
     if (parser.isSet("version")) parser.showVersion();
     if (!parser.positionalArguments().isEmpty()) {
-        return usageError(kProgram, "unexpected argument " + parser.positionalArguments().first().toStdString());
+        return usageError(kProgram,
+                          "unexpected argument " + parser.positionalArguments().first().toStdString());
     }
 
     bool portOk = false;
     const int portNumber = parser.value(port).toInt(&portOk);
     if (!portOk || portNumber < 0 || portNumber > 65535) {
-        return usageError(kProgram, badValue("--port", parser.value(port).toStdString(), "wants a number from 0 to 65535"));
+        return usageError(
+            kProgram, badValue("--port", parser.value(port).toStdString(), "wants a number from 0 to 65535"));
     }
     const auto machine = pacelink::sim::parseKind(parser.value(kind).toStdString());
     if (!machine) {
-        return usageError(kProgram, badValue("--kind", parser.value(kind).toStdString(),
-                                             "wants treadmill, bike, elliptical, stepper, rower or a manual one"));
+        return usageError(kProgram,
+                          badValue("--kind", parser.value(kind).toStdString(),
+                                   "wants treadmill, bike, elliptical, stepper, rower or a manual one"));
     }
     const QString unitText = parser.value(units).toLower();
     if (unitText != "metric" && unitText != "imperial") {
-        return usageError(kProgram, badValue("--units", parser.value(units).toStdString(), "wants metric or imperial"));
+        return usageError(kProgram,
+                          badValue("--units", parser.value(units).toStdString(), "wants metric or imperial"));
     }
     const auto unitSystem =
         unitText == "metric" ? pacelink::sim::Units::Metric : pacelink::sim::Units::Imperial;
