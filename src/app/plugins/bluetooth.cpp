@@ -96,7 +96,7 @@ std::optional<double> parseNumber(std::string_view text) {
 
 Bluetooth::Bluetooth(app::AppState& state, ports::Scheduler& scheduler, ports::Bridge& bridge,
                      ports::Log& log, Database& database)
-    : state_(state), scheduler_(scheduler), bridge_(bridge), log_(log), database_(database) {}
+    : state_(state), scheduler_(scheduler), bridge_(bridge), log_(log), database_(database), lifetime_(scheduler) {}
 
 std::string Bluetooth::getSumLowByte(std::string_view body) {
     long long sum = 0;
@@ -134,7 +134,7 @@ void Bluetooth::speak(const std::string& body) {
 
 void Bluetooth::awaitAnswer() {
     scheduler_.cancel(answerWatch_);
-    answerWatch_ = later(kAskAgainMs, [this] {
+    answerWatch_ = lifetime_.after(kAskAgainMs, [this] {
         answerWatch_ = 0;
         askAgain();
     });
@@ -181,7 +181,7 @@ void Bluetooth::sendUserData() {
     if (std::optional<SettingRow> setting = database_.getSetting()) state_.setting = *setting;
     const int weight = std::clamp(state_.user.mweight, 0, kMaxFrameWeight);
     const std::string body = std::string(kStatusLead) + "00" + int2hex(kUserFrameTag) + int2hex(weight);
-    later(kUserFrameDelayMs, [this, body] { speak(body); });
+    lifetime_.after(kUserFrameDelayMs, [this, body] { speak(body); });
 }
 
 void Bluetooth::readMessage(const std::string& hex) {
@@ -335,9 +335,8 @@ void Bluetooth::disconnecting() {
     state_.canTouch = false;
 
     // The toolkit may run the release after this object has gone.
-    const auto openGateLater = [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock()) later(kTouchAfterBreakMs, [this] { state_.canTouch = true; });
-    };
+    const auto openGateLater =
+        lifetime_.bind([this] { lifetime_.after(kTouchAfterBreakMs, [this] { state_.canTouch = true; }); });
     if (!showConnectionBreakBox) {
         log_.write("WIN_DIS_ALERT: no widget toolkit to show it");
         openGateLater();
@@ -373,7 +372,7 @@ void Bluetooth::loopSpeak() {
     }
     const bool chainWaits = waitingControlFrame_.has_value();
     waitingControlFrame_ = createCmd();
-    if (!chainWaits) later(kControlFrameDelayMs, [this] { sendWaitingControlFrame(); });
+    if (!chainWaits) lifetime_.after(kControlFrameDelayMs, [this] { sendWaitingControlFrame(); });
 }
 
 void Bluetooth::sendWaitingControlFrame() {
@@ -385,41 +384,20 @@ void Bluetooth::sendWaitingControlFrame() {
 
 void Bluetooth::install() {
     // The slots may outlive this object in the state; they then do nothing.
-    const std::weak_ptr<bool> alive = alive_;
-    state_.readMessage = [this, alive](const std::string& hex) {
-        if (alive.lock()) readMessage(hex);
-    };
-    state_.connecting = [this, alive] {
-        if (alive.lock()) connecting();
-    };
-    state_.disconnecting = [this, alive] {
-        if (alive.lock()) disconnecting();
-    };
-    state_.readHeartFromWear = [this, alive](const std::string& text) {
-        if (alive.lock()) readHeartFromWear(text);
-    };
-    state_.speak = [this, alive](const std::string& body) {
-        if (alive.lock()) speak(body);
-    };
-    state_.createCmd = [this, alive] { return alive.lock() ? createCmd() : std::string(); };
-    state_.loopSpeak = [this, alive] {
-        if (alive.lock()) loopSpeak();
-    };
-    state_.sendUserData = [this, alive] {
-        if (alive.lock()) sendUserData();
-    };
+    state_.readMessage = lifetime_.bind([this](const std::string& hex) { readMessage(hex); });
+    state_.connecting = lifetime_.bind([this] { connecting(); });
+    state_.disconnecting = lifetime_.bind([this] { disconnecting(); });
+    state_.readHeartFromWear = lifetime_.bind([this](const std::string& text) { readHeartFromWear(text); });
+    state_.speak = lifetime_.bind([this](const std::string& body) { speak(body); });
+    state_.createCmd = lifetime_.bind([this] { return createCmd(); });
+    state_.loopSpeak = lifetime_.bind([this] { loopSpeak(); });
+    state_.sendUserData = lifetime_.bind([this] { sendUserData(); });
 }
 
 double Bluetooth::shownNumber(const display::Handle<display::Text>& handle, double fallback) {
     const std::shared_ptr<display::Text> shown = handle.lock();
     if (!shown) return fallback;
     return parseNumber(shown->text).value_or(fallback);
-}
-
-ports::Scheduler::TimerId Bluetooth::later(std::int64_t ms, std::function<void()> fn) {
-    return scheduler_.after(ms, [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
-        if (alive.lock()) fn();
-    });
 }
 
 }  // namespace pacelink::plugins

@@ -45,6 +45,7 @@
 #include "app/plugins/database.h"
 #include "engine/ports/Bridge.h"
 #include "engine/ports/Log.h"
+#include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
 
 namespace pacelink::plugins {
@@ -120,7 +121,6 @@ private:
                                     std::string_view fieldName);
     // The number shown in a target display, or the fallback when there is none.
     static double shownNumber(const display::Handle<display::Text>& handle, double fallback);
-    ports::Scheduler::TimerId later(std::int64_t ms, std::function<void()> fn);
     void sendWaitingControlFrame();
     // Waits for the console's answer to the control frame just sent.
     void awaitAnswer();
@@ -131,12 +131,12 @@ private:
     ports::Bridge& bridge_;
     ports::Log& log_;
     Database& database_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // The body of the control frame that waits to go out, built at the latest loopSpeak.
     std::optional<std::string> waitingControlFrame_;
     ports::Scheduler::TimerId answerWatch_ = 0;
     // The current silence has been logged.
     bool silenceLogged_ = false;
+    ports::Lifetime lifetime_;
 };
 
 }  // namespace pacelink::plugins
