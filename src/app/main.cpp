@@ -173,6 +173,8 @@ void App::installSystemHandlers() {
                 break;
             case ports::SystemEvent::Exit:
                 ports.log.write("exit");
+                // The workout under way is saved while the store is still open.
+                play_->saveOnQuit();
                 database_->close();
                 break;
             case ports::SystemEvent::Suspend:

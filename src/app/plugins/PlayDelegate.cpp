@@ -82,6 +82,7 @@ void PlayDelegate::createPlayUI(const std::string& programKey, display::Group& r
     app::getShowTable(app_.state);
     // 3. The trace writer runs from the first start; nothing is armed yet.
     hasStarted_ = false;
+    saved_ = false;
     // 4. The overlays, the furniture, the readings and the controls.
     createPauseOverlay(*ui_.pauseGroup.lock());
     createCounter(*ui_.counterGroup.lock());

@@ -166,6 +166,10 @@ public:
     void stopGame();
     void saveGameData();
     void saveBreakingGameData();
+    // The app is quitting: a workout screen that has not been left yet is saved as leaving
+    // it would save it (the stop frames, and the record after more than 10 s), so that
+    // quitting never loses a workout. Nothing happens once the screen has been left.
+    void saveOnQuit();
     void showSliders();
     void playViewDestroy();
 
@@ -281,6 +285,8 @@ private:
     PlayUnitLables unitLables_;
     display::Handle<display::Rect> noticeLayer_;
     bool hasStarted_ = false;
+    // The current workout has gone through saveGameData.
+    bool saved_ = false;
     ports::Scheduler::TimerId hideSliderTimer_ = 0;
     ports::Scheduler::TimerId canChangeFromMapHighTimer_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -95,11 +95,16 @@ void PlayDelegate::loopWriteHistoryData() {
 }
 
 void PlayDelegate::saveGameData() {
+    saved_ = true;
     stopGame();
     const auto& s = app_.state;
     if (s.time <= kShortestSavedSeconds) return;
     addCurrentStatusToDetailString();
     insertHistory(historyRow({s.distance, s.time, s.cal, s.step, s.rpm, s.watt, s.heart, s.detail}));
+}
+
+void PlayDelegate::saveOnQuit() {
+    if (workout_ && !saved_) saveGameData();
 }
 
 void PlayDelegate::saveBreakingGameData() {
