@@ -20,6 +20,8 @@
 #include "desktop/shell/DesktopShell.h"
 #include "desktop/shell/ParserProblem.h"
 #include "desktop/shell/ScriptRunner.h"
+#include "desktop/shell/SignalPipe.h"
+#include "desktop/shell/StderrLog.h"
 #include "headless/CommandLine.h"
 #include "sim/ConsoleConfig.h"
 
@@ -159,6 +161,12 @@ int main(int argc, char** argv) {
     pacelink::desktop::DesktopShell shell(std::move(line.options));
     std::optional<pacelink::desktop::ScriptRunner> runner;
     if (line.script) runner.emplace(shell, std::move(*line.script), std::cout);
+    // A signal to quit is a quit like a closed window: the workout under way is saved.
+    pacelink::desktop::SignalPipe quitSignals;
+    quitSignals.onSignal = [&shell](int signal) {
+        shell.log().write("signal " + std::to_string(signal) + ": quitting");
+        shell.quit();
+    };
     shell.start();
     if (runner) runner->start();
     return QApplication::exec();

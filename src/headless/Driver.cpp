@@ -220,8 +220,8 @@ void Driver::attachConsole(const sim::Config& config) {
     };
 }
 
-void Driver::runAll(std::istream& in) {
-    for (std::string line; std::getline(in, line);) {
+void Driver::runAll(std::istream& in, const std::function<bool()>& stopRequested) {
+    for (std::string line; !(stopRequested && stopRequested()) && std::getline(in, line);) {
         if (!run(line)) break;
     }
 }

@@ -8,6 +8,7 @@
 // always the app's temporary folder) are removed when it is destroyed, so that runs leave
 // nothing behind in the system's temporary directory.
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -45,7 +46,8 @@ public:
 
     // Runs one command line; returns false for "quit".
     bool run(const std::string& line);
-    void runAll(std::istream& in);
+    // Runs every line of `in`, until it ends or `stopRequested` says so before a line.
+    void runAll(std::istream& in, const std::function<bool()>& stopRequested = {});
     // Whether any command so far wrote an error event.
     bool failed() const { return failed_; }
 

@@ -1,6 +1,7 @@
 // The pacelink-headless executable: options, then commands from stdin or --script FILE.
 // It ends with 0 when every command succeeded, kScriptFailed when one wrote an error event,
-// and kUsageError for a bad command line.
+// and kUsageError for a bad command line. SIGTERM, SIGINT or SIGHUP end it as the system's
+// exit event would, saving a workout under way, with 128 plus the signal's number.
 
 #include <algorithm>
 #include <fstream>
@@ -10,10 +11,13 @@
 
 #include "headless/CommandLine.h"
 #include "headless/Driver.h"
+#include "headless/QuitSignals.h"
 
 namespace {
 
 constexpr const char* kProgram = "pacelink-headless";
+// The shell's convention for a program that a signal ended.
+constexpr int kKilledBySignal = 128;
 
 }  // namespace
 
@@ -46,6 +50,11 @@ int main(int argc, char** argv) {
         if (!file) return usageError(kProgram, badValue("--script", options->script, "cannot be read"));
     }
     Driver driver(*options, std::cout);
-    driver.runAll(options->script.empty() ? std::cin : file);
+    catchQuitSignals();
+    driver.runAll(options->script.empty() ? std::cin : file, [] { return quitSignal() != 0; });
+    if (const int signal = quitSignal()) {
+        driver.run("system exit");
+        return kKilledBySignal + signal;
+    }
     return driver.failed() ? kScriptFailed : 0;
 }

@@ -48,7 +48,7 @@ QtSystem::QtSystem(ports::ErrorGuard& guard, ExitFunction exit) : guard_(guard),
     }
     if (auto* app = QCoreApplication::instance()) {
         QObject::connect(app, &QCoreApplication::aboutToQuit, &context_,
-                         [this] { raise(ports::SystemEvent::Exit); });
+                         [this] { raiseExitOnce(); });
     }
 }
 
@@ -89,6 +89,18 @@ void QtSystem::applicationStateChanged(Qt::ApplicationState state) {
     if (!event) return;
     suspended_ = *event == ports::SystemEvent::Suspend;
     raise(*event);
+}
+
+void QtSystem::quitAfterExit(int graceMs) {
+    if (exitRaised_) return;
+    raiseExitOnce();
+    if (auto* app = QCoreApplication::instance()) QTimer::singleShot(graceMs, app, &QCoreApplication::quit);
+}
+
+void QtSystem::raiseExitOnce() {
+    if (exitRaised_) return;
+    exitRaised_ = true;
+    raise(ports::SystemEvent::Exit);
 }
 
 void QtSystem::raise(ports::SystemEvent event) {

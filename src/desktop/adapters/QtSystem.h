@@ -9,7 +9,8 @@
 // System events reach the listener through the error guard on the event thread: Start
 // once, from the event loop after the first listener is set; Suspend when the application
 // is hidden or suspended and Resume when it is active again (a window merely losing the
-// focus is not a suspension); Exit when the application is about to quit. Keys come from
+// focus is not a suspension); Exit once, from `quitAfterExit` or else when the
+// application is about to quit. Keys come from
 // the window that has them, through `raiseKey`. `requestExit` calls the owner's function,
 // by default quitting the application's event loop.
 
@@ -58,6 +59,9 @@ public:
     bool raiseKey(const ports::KeyEvent& key);
     // Applies a change of the application's state; connected to Qt's signal.
     void applicationStateChanged(Qt::ApplicationState state);
+    // Quits as the system does: the exit event now, then the event loop `graceMs` later,
+    // so that what the app sets on its way out (the console's stop frames) still happens.
+    void quitAfterExit(int graceMs);
 
     ports::StatusBar statusBar() const { return statusBar_; }
     ports::IdleTimer idleTimer() const { return idleTimer_; }
@@ -66,6 +70,7 @@ public:
 
 private:
     void raise(ports::SystemEvent event);
+    void raiseExitOnce();
 
     ports::ErrorGuard& guard_;
     ExitFunction exit_;
@@ -74,6 +79,7 @@ private:
     KeyListener keyListener_;
     bool startQueued_ = false;
     bool suspended_ = false;
+    bool exitRaised_ = false;
     ports::StatusBar statusBar_ = ports::StatusBar::Shown;
     ports::IdleTimer idleTimer_ = ports::IdleTimer::Enabled;
     std::string uiVisibility_;

@@ -1,7 +1,9 @@
 #include "desktop/shell/DesktopShell.h"
 
 #include <QDir>
+#include <QGuiApplication>
 
+#include "app/plugins/PlayDelegate.h"
 #include "desktop/adapters/QtAlerts.h"
 #include "desktop/adapters/QtAudio.h"
 #include "desktop/adapters/QtClock.h"
@@ -28,6 +30,14 @@
 #endif
 
 namespace pacelink::desktop {
+
+namespace {
+
+// Long enough for the last of the stop frames that leaving a workout sends.
+constexpr int kQuitGraceMs =
+    static_cast<int>(plugins::PlayDelegate::kStopFrames * plugins::PlayDelegate::kStopFrameMs + 500);
+
+}  // namespace
 
 // The alerts of the window, told to the scripted window as they open.
 class DesktopShell::ObservedAlerts : public ports::NativeAlert {
@@ -167,8 +177,15 @@ DesktopShell::~DesktopShell() {
 }
 
 void DesktopShell::start() {
+    // Closing the window quits through the app's exit event, not straight out of the loop.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, canvas_.get(), [this] { quit(); });
     canvas_->show();
     app_->start();
+}
+
+void DesktopShell::quit() {
+    system_->quitAfterExit(kQuitGraceMs);
 }
 
 bool DesktopShell::connectConfigured() {

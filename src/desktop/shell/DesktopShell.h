@@ -55,6 +55,9 @@ public:
     DesktopShell& operator=(const DesktopShell&) = delete;
 
     void start();
+    // Quits as a closed window does: the app hears the exit event and saves a workout under
+    // way, and the event loop ends once the console's stop frames have gone out.
+    void quit();
 
     app::App& app() { return *app_; }
     Canvas& canvas() { return *canvas_; }
