@@ -9,6 +9,9 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "desktop/bridges/CompositeBridge.h"
 #include "desktop/bridges/SimBridge.h"
@@ -79,6 +82,55 @@ TEST_F(DesktopShellTest, TheWindowIsTheScreenThatPicksTheContentArea) {
     EXPECT_DOUBLE_EQ(shell.app().stage.contentWidth(), 570);
     EXPECT_DOUBLE_EQ(shell.app().stage.contentHeight(), 320);
     EXPECT_DOUBLE_EQ(shell.canvas().letterbox().scale, 2);
+}
+
+// The app's own folders under the XDG base directories, while a test points them at a
+// temporary home; the variables are put back when it ends.
+class XdgHome {
+public:
+    XdgHome() {
+        for (const char* name : kNames) {
+            saved_.emplace_back(name, qgetenv(name));
+            qputenv(name, home_.filePath(name).toUtf8());
+        }
+    }
+    ~XdgHome() {
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        }
+    }
+    std::string path(const char* variable, const char* below) const {
+        return home_.filePath(QString(variable) + "/" + below).toStdString();
+    }
+
+private:
+    static constexpr const char* kNames[] = {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
+    QTemporaryDir home_;
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+TEST(DesktopShellFolders, TheDataAndCacheFoldersAndTheStoreAreTheUsersAlone) {
+    namespace fs = std::filesystem;
+    const XdgHome xdg;
+    // An earlier version left the data folder open to all.
+    fs::create_directories(xdg.path("XDG_DATA_HOME", "pacelink"));
+    fs::permissions(xdg.path("XDG_DATA_HOME", "pacelink"), fs::perms::all);
+
+    ShellOptions options;
+    options.resourceDir = PACELINK_TEST_RESOURCES;
+    DesktopShell shell(std::move(options));
+    shell.start();
+    const auto modeOf = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::mask; };
+    for (const std::string& folder : {xdg.path("XDG_DATA_HOME", "pacelink"), xdg.path("XDG_CACHE_HOME", "pacelink"),
+                                      xdg.path("XDG_CACHE_HOME", "pacelink/tmp")}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(modeOf(folder), fs::perms::owner_all);
+    }
+    EXPECT_EQ(modeOf(xdg.path("XDG_DATA_HOME", "pacelink/data.db")), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

@@ -175,6 +175,12 @@ void Database::open() {
     if (const std::optional<std::string> problem = findUnreadable(*path)) {
         if (!moveAside(*path, *problem)) return;
     }
+    // SQLite gives a file it creates the process's default mode, and the -wal and -shm
+    // files the mode of the database; a database made private first keeps all three to
+    // the user.
+    if (const ports::FileStatus made = files_.createPrivateFile(*path); !made.ok) {
+        log_.write("database: data.db could not be created private: " + made.error);
+    }
     connect(*path);
     if (db_ == nullptr) return;
     configure();

@@ -112,7 +112,15 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
     dirs.resource = options_.resourceDir;
     dirs.documents = options_.documentsDir.empty() ? defaultDocumentsDir() : options_.documentsDir;
     dirs.temporary = options_.temporaryDir.empty() ? defaultTemporaryDir() : options_.temporaryDir;
-    if (auto problem = makePrivateDirectory(dirs.temporary)) log_->write(*problem);
+    // The temporary folder and the default folders are made private even when an earlier
+    // version created them open; a documents folder named on the command line is the
+    // user's to set, and is made private only when the app creates it.
+    std::vector<std::string> privateDirs{dirs.temporary};
+    if (options_.documentsDir.empty()) privateDirs.push_back(dirs.documents);
+    if (options_.temporaryDir.empty()) privateDirs.push_back(defaultCacheDir());
+    for (const std::string& dir : privateDirs) {
+        if (auto problem = makePrivateDirectory(dir)) log_->write(*problem);
+    }
     files_ = std::make_unique<headless::DiskFiles>(dirs);
 
     canvas_ = std::make_unique<Canvas>(options_.resourceDir, *log_);

@@ -20,8 +20,12 @@ std::string defaultDocumentsDir() {
     return (baseDir("XDG_DATA_HOME", ".local/share") + "/pacelink").toStdString();
 }
 
+std::string defaultCacheDir() {
+    return (baseDir("XDG_CACHE_HOME", ".cache") + "/pacelink").toStdString();
+}
+
 std::string defaultTemporaryDir() {
-    return (baseDir("XDG_CACHE_HOME", ".cache") + "/pacelink/tmp").toStdString();
+    return defaultCacheDir() + "/tmp";
 }
 
 std::optional<std::string> makePrivateDirectory(const std::string& path) {

@@ -19,12 +19,19 @@ ports::FileStatus fromError(const std::error_code& ec) {
     return {false, ec.message()};
 }
 
+constexpr fs::perms kOwnerOnly = fs::perms::owner_all;
+
+void createPrivateDirectory(const std::string& path) {
+    std::error_code ec;
+    if (path.empty() || fs::exists(path, ec)) return;
+    if (fs::create_directories(path, ec)) fs::permissions(path, kOwnerOnly, ec);
+}
+
 }  // namespace
 
 DiskFiles::DiskFiles(Directories dirs) : dirs_(std::move(dirs)) {
-    std::error_code ec;
-    fs::create_directories(dirs_.documents, ec);
-    fs::create_directories(dirs_.temporary, ec);
+    createPrivateDirectory(dirs_.documents);
+    createPrivateDirectory(dirs_.temporary);
 }
 
 std::optional<std::string> DiskFiles::path(const std::string& name, ports::BaseDir base) const {
@@ -61,6 +68,18 @@ ports::FileStatus DiskFiles::write(const std::string& path, const std::string& d
     out.close();
     if (!out) return {false, path + ": write failed"};
     return {true, ""};
+}
+
+ports::FileStatus DiskFiles::createPrivateFile(const std::string& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) return {true, ""};
+    // The file is empty until its mode is set, so the moment it has the default mode
+    // shows nothing.
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    if (!out) return {false, path + ": " + std::strerror(errno)};
+    out.close();
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ec);
+    return fromError(ec);
 }
 
 std::vector<std::string> DiskFiles::list(const std::string& directory) const {
@@ -105,7 +124,10 @@ std::string makeTemporaryDirectory(const std::string& prefix) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path candidate = base / (prefix + "-" + std::to_string(random() % 1000000000ULL));
         std::error_code ec;
-        if (fs::create_directory(candidate, ec)) return candidate.string();
+        if (fs::create_directory(candidate, ec)) {
+            fs::permissions(candidate, kOwnerOnly, ec);
+            return candidate.string();
+        }
     }
     return (base / prefix).string();
 }

@@ -17,13 +17,15 @@ struct Directories {
 
 class DiskFiles : public ports::Files {
 public:
-    // Creates the documents and temporary directories when they are missing.
+    // Creates the documents and temporary directories when they are missing, open to their
+    // owner alone; directories that exist keep their modes.
     explicit DiskFiles(Directories dirs);
 
     std::optional<std::string> path(const std::string& name, ports::BaseDir base) const override;
     bool exists(const std::string& path) const override;
     ports::FileRead read(const std::string& path) const override;
     ports::FileStatus write(const std::string& path, const std::string& data) override;
+    ports::FileStatus createPrivateFile(const std::string& path) override;
     std::vector<std::string> list(const std::string& directory) const override;
     std::optional<std::uint64_t> size(const std::string& path) const override;
     ports::FileStatus remove(const std::string& path) override;
@@ -36,7 +38,8 @@ private:
     Directories dirs_;
 };
 
-// A fresh, empty directory under the system's temporary directory, for tests and the driver.
+// A fresh, empty directory under the system's temporary directory, for tests and the driver,
+// open to its owner alone since the system's temporary directory is shared.
 std::string makeTemporaryDirectory(const std::string& prefix);
 
 }  // namespace pacelink::headless

@@ -32,6 +32,9 @@ public:
     virtual bool exists(const std::string& path) const = 0;
     virtual FileRead read(const std::string& path) const = 0;
     virtual FileStatus write(const std::string& path, const std::string& data) = 0;
+    // Creates an empty file that its owner alone may read and write; a file that is there
+    // already is left as it is.
+    virtual FileStatus createPrivateFile(const std::string& path) = 0;
     // The plain file names inside a directory, sorted.
     virtual std::vector<std::string> list(const std::string& directory) const = 0;
     virtual std::optional<std::uint64_t> size(const std::string& path) const = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <filesystem>
@@ -669,6 +670,23 @@ TEST_F(DatabaseTest, AfterClosingCallsFailHarmlesslyAndCommittedRowsStay) {
     Database& again = openStore();
     EXPECT_EQ(idsOf(again.users()), (std::vector<std::int64_t>{2, 1}));
     EXPECT_EQ(idsOf(again.historyInRange(2, "2024-03-07", "2024-03-08")), (std::vector<std::int64_t>{1}));
+}
+
+// The store holds the user's profile and account: the database and the two files that
+// SQLite keeps beside it are created open to the user alone, whatever the default mode.
+TEST_F(DatabaseTest, TheStoreAndItsCompanionFilesAreTheUsersAlone) {
+    struct CommonDefaultMode {
+        mode_t saved = ::umask(022);
+        ~CommonDefaultMode() { ::umask(saved); }
+    } openToAll;
+    Database& store = openStore();
+    ASSERT_TRUE(store.insertHistory(workout("1", "2024-03-07 10:00:00")));
+    for (const char* name : {"data.db", "data.db-wal", "data.db-shm"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = documents() + "/" + name;
+        ASSERT_TRUE(fs::exists(path));
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    }
 }
 
 }  // namespace
