@@ -48,7 +48,7 @@ Commands, one a line (blank lines and lines starting with # are skipped):
   http STATUS BODY       answer the oldest pending HTTP request
   http timeout | http fail   end the oldest pending request with a time-out or a failure
   dump screen | dump state FIELD | dump db TABLE
-  system suspend | system resume | system exit
+  system suspend | system resume | system exit   (suspend holds the app's timers until resume)
   sim ...                the simulated console's keys and faults:
 )" + sim::SimulatedConsole::help() +
            R"(
@@ -278,6 +278,10 @@ void Driver::answerHttp(const HttpAnswer& answer) {
 
 void Driver::raiseSystem(ports::SystemEvent event) {
     io_.system.raise(event);
+    // A suspended app runs no timers, as on a phone, while time goes on. The resume is
+    // heard first, so that the clock's held tick counts the time away once.
+    if (event == ports::SystemEvent::Suspend) io_.appTimers.hold();
+    if (event == ports::SystemEvent::Resume) io_.appTimers.release();
 }
 
 void Driver::sim(const std::string& args) {

@@ -80,5 +80,40 @@ TEST(QuittingAWorkout, FourteenSecondsInLeavesOneRowWithTheTraceSoFarAndStopsThe
     EXPECT_EQ(plugins::split(trace.back(), ",")[9], "S");
 }
 
+TEST(SuspendingAWorkout, NinetyFiveSecondsAwayCountOnceAndHeldTimersRunOnceAtTheResume) {
+    DriverSession session;
+    startQuickStart(session);
+    session.run("advance 8000\n");
+    ASSERT_EQ(session.dump("state time")["time"], 5);
+    const auto away = session.run("system suspend\nadvance 95000\n");
+    EXPECT_TRUE(DriverSession::valuesOf(away, "sent").empty());
+    EXPECT_EQ(session.dump("state time")["time"], 5);
+    EXPECT_EQ(traceLines(session.dump("state detail")["detail"]).size(), 1u);
+
+    // The tick and the trace line that fell due while away run once each, at the resume.
+    session.run("system resume\n");
+    EXPECT_EQ(session.dump("state time")["time"], 5 + 95 + 1);
+    EXPECT_EQ(session.dump("state sleepTime")["sleepTime"], 0);
+    EXPECT_EQ(traceLines(session.dump("state detail")["detail"]).size(), 2u);
+    session.run("advance 1000\n");
+    EXPECT_EQ(session.dump("state time")["time"], 102);
+    session.run("advance 4000\n");
+    EXPECT_EQ(traceLines(session.dump("state detail")["detail"]).size(), 3u);
+}
+
+TEST(SuspendingAWorkout, TheConsoleIsAnsweredAgainAfterTheResume) {
+    DriverSession session({"--console", "sim:treadmill"});
+    session.run("advance 3400\nconnect\nadvance 3200\n");
+    openQuickStart(session);
+    session.run("advance 500\ntap startBtn\nadvance 10000\n");
+    const auto away = session.run("system suspend\nadvance 30000\n");
+    // At most the frame already on its way when the app was suspended.
+    EXPECT_LE(DriverSession::valuesOf(away, "sent").size(), 1u);
+    const auto back = session.run("system resume\nadvance 10000\n");
+    std::size_t dataFrames = 0;
+    for (const auto& received : DriverSession::valuesOf(back, "received")) dataFrames += received.size() == 24;
+    EXPECT_GE(dataFrames, 5u);
+}
+
 }  // namespace
 }  // namespace pacelink::testing

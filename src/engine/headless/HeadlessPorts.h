@@ -13,6 +13,7 @@
 
 #include "engine/headless/DiskFiles.h"
 #include "engine/headless/HeadlessSystem.h"
+#include "engine/headless/HoldingScheduler.h"
 #include "engine/headless/PinnedClock.h"
 #include "engine/headless/QuietDevices.h"
 #include "engine/headless/RecordedAlerts.h"
@@ -38,6 +39,7 @@ public:
     explicit HeadlessPorts(const HeadlessSetup& setup)
         : guard(log),
           scheduler(&guard),
+          appTimers(timers(setup), guard),
           clock(timers(setup), setup.startEpochSeconds, setup.zone),
           bridge(guard),
           files(setup.directories),
@@ -47,7 +49,7 @@ public:
           webView(guard),
           location(timers(setup)),
           system(guard, setup.device),
-          ports{timers(setup), clock,   log,      bridge, http,   files, alerts,
+          ports{appTimers,     clock,   log,      bridge, http,   files, alerts,
                 textFields,    webView, location, audio,  system, guard} {}
     HeadlessPorts(const HeadlessPorts&) = delete;
     HeadlessPorts& operator=(const HeadlessPorts&) = delete;
@@ -55,6 +57,9 @@ public:
     RecordingLog log;
     ports::ErrorGuard guard;
     VirtualScheduler scheduler;
+    // The app's timers, which the owner holds while the app is suspended; the simulated
+    // console and the clock run on the scheduler itself.
+    HoldingScheduler appTimers;
     PinnedClock clock;
     RecordingBridge bridge;
     DiskFiles files;
