@@ -82,23 +82,23 @@ void PlayDelegate::createSliders() {
     speed.step = kSpeedStep;
     speed.tickStep = kTickStep;
     speed.valueText = [](double value) { return numberToText(value); };
-    speed.onChange = guarded(this, alive_, &PlayDelegate::onSpeedSlider);
+    speed.onChange = guarded(this, lifetime_, &PlayDelegate::onSpeedSlider);
     toolkit.newSlider(*ui_.treaSlidersGroup.lock(), speed);
 
     widgets::SliderOptions incline = options(kInclineSlider, 0.84, s.minIncline, s.maxIncline, 0);
     incline.step = 1;
     incline.tickStep = kTickStep;
     incline.valueText = [](double value) { return numberToText(std::ceil(value)); };
-    incline.onChange = guarded(this, alive_, &PlayDelegate::onInclineSlider);
-    incline.onRelease = guarded(this, alive_, &PlayDelegate::lockRoute);
+    incline.onChange = guarded(this, lifetime_, &PlayDelegate::onInclineSlider);
+    incline.onRelease = guarded(this, lifetime_, &PlayDelegate::lockRoute);
     toolkit.newSlider(*ui_.treaSlidersGroup.lock(), incline);
 
     widgets::SliderOptions resistance =
         options(kResistanceSlider, 0.74, s.minResistance, s.maxResistance, s.minResistance);
     resistance.step = 1;
     resistance.valueText = [](double value) { return numberToText(value); };
-    resistance.onChange = guarded(this, alive_, &PlayDelegate::onResistanceSlider);
-    resistance.onRelease = guarded(this, alive_, &PlayDelegate::lockRoute);
+    resistance.onChange = guarded(this, lifetime_, &PlayDelegate::onResistanceSlider);
+    resistance.onRelease = guarded(this, lifetime_, &PlayDelegate::lockRoute);
     const auto made = toolkit.newSlider(*ui_.otherSlidersGroup.lock(), resistance);
     if (!s.shows.cmdResistance) {
         if (const auto slider = made.lock()) slider->hide();
@@ -123,7 +123,7 @@ void PlayDelegate::cancelHideTimer() {
 
 void PlayDelegate::restartHideTimer() {
     cancelHideTimer();
-    hideSliderTimer_ = later(kSliderHideMs, Scope::Workout, [this] {
+    hideSliderTimer_ = afterInWorkout(kSliderHideMs, [this] {
         hideSliderTimer_ = 0;
         setLayer(ui_.controllerGroup, Layer::Hide);
     });
@@ -155,7 +155,7 @@ void PlayDelegate::onResistanceSlider(double value) {
 void PlayDelegate::lockRoute(double /*value*/) {
     app_.ports.scheduler.cancel(canChangeFromMapHighTimer_);
     app_.state.canChangeFromMapHigh = false;
-    canChangeFromMapHighTimer_ = later(kRouteLockMs, Scope::Workout, [this] {
+    canChangeFromMapHighTimer_ = afterInWorkout(kRouteLockMs, [this] {
         canChangeFromMapHighTimer_ = 0;
         app_.state.canChangeFromMapHigh = true;
     });

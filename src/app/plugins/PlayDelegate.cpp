@@ -39,25 +39,17 @@ std::shared_ptr<display::Rect> makeShade(display::Group& parent, double width, d
 
 }  // namespace
 
-PlayDelegate::PlayDelegate(app::App& app) : app_(app), sound_(app.ports.audio.load(kSound)) {}
+PlayDelegate::PlayDelegate(app::App& app)
+    : app_(app),
+      sound_(app.ports.audio.load(kSound)),
+      clock_(app.ports.scheduler),
+      lifetime_(app.ports.scheduler) {}
 
 PlayDelegate::~PlayDelegate() = default;
 
-ports::Scheduler::TimerId PlayDelegate::later(std::int64_t ms, Scope scope, std::function<void()> fn) {
-    return laterWithin(ms, 0, scope, std::move(fn));
-}
-
-ports::Scheduler::TimerId PlayDelegate::laterWithin(std::int64_t ms, std::int64_t slackMs, Scope scope,
-                                                    std::function<void()> fn) {
-    const std::weak_ptr<int> module = alive_;
-    const std::weak_ptr<int> workout = workout_;
-    const bool ownedByWorkout = scope == Scope::Workout;
-    return app_.ports.scheduler.afterWithin(ms, slackMs,
-                                            [module, workout, ownedByWorkout, fn = std::move(fn)] {
-                                                if (module.expired() || (ownedByWorkout && workout.expired()))
-                                                    return;
-                                                fn();
-                                            });
+ports::Scheduler::TimerId PlayDelegate::afterInWorkout(std::int64_t ms, std::function<void()> fn,
+                                                       std::int64_t slackMs) {
+    return workout_ ? workout_->afterWithin(ms, slackMs, std::move(fn)) : 0;
 }
 
 void PlayDelegate::setLayer(const display::Handle<display::Group>& group, Layer layer) {
@@ -70,7 +62,7 @@ bool PlayDelegate::isShown(const display::Handle<display::Group>& group) {
 }
 
 void PlayDelegate::openGateAfter(std::int64_t ms) {
-    later(ms, Scope::Workout, [this] { app_.ui().enableTouch(); });
+    afterInWorkout(ms, [this] { app_.ui().enableTouch(); });
 }
 
 void PlayDelegate::createPlayUI(const std::string& programKey, display::Group& root,
@@ -89,8 +81,8 @@ void PlayDelegate::createPlayUI(const std::string& programKey, display::Group& r
     createSafetyKeyNotice(*ui_.safetykeyGroup.lock());
     auto background = app_.ui().createBackground(*ui_.bgGroup.lock(), backgroundName);
     background->addTouchListener(
-        [this, alive = std::weak_ptr<int>(alive_)](const display::TouchEvent& event) {
-            if (!alive.expired() && event.phase == display::TouchPhase::Began) showSliders();
+        [reveal = lifetime_.bind([this] { showSliders(); })](const display::TouchEvent& event) {
+            if (event.phase == display::TouchPhase::Began) reveal();
             return true;
         });
     createNavBar(*ui_.navGroup.lock());
@@ -112,7 +104,7 @@ void PlayDelegate::resetWorkoutState(const std::string& programKey) {
     s.programeName = programKey;
     s.canTouch = false;
     // A new workout: every timer of the one before now does nothing.
-    workout_ = std::make_shared<int>(0);
+    workout_.emplace(app_.ports.scheduler);
     clock_.reset();
     parkedMarkers_.clear();
     app_.ports.scheduler.cancel(hideSliderTimer_);
@@ -153,8 +145,8 @@ void PlayDelegate::createPauseOverlay(display::Group& group) {
         image->name = name;
         image->x = width * share;
         image->y = height / 2;
-        image->addTapListener([alive = std::weak_ptr<int>(alive_), action](const display::TapEvent&) {
-            if (!alive.expired()) action();
+        image->addTapListener([action = lifetime_.bind(action)](const display::TapEvent&) {
+            action();
             return true;
         });
         return image;
@@ -189,16 +181,18 @@ void PlayDelegate::createSafetyKeyNotice(display::Group& group) {
 
 void PlayDelegate::createNavBar(display::Group& group) {
     // Leaving a workout stops the console and may save the workout first.
-    app_.ui().titleBar(group, app_.str(app_.state.programeName), [this, alive = std::weak_ptr<int>(alive_)] {
-        if (!alive.expired()) leave(Leave::Back);
-    });
+    app_.ui().titleBar(group, app_.str(app_.state.programeName),
+                       lifetime_.bind([this] { leave(Leave::Back); }));
 
     auto pause = group.make<display::Image>("playUI/pause.png", UIBase::kTitleBarIcon, UIBase::kTitleBarIcon);
     pause->name = "pause";
     pause->x = app_.stage.contentWidth() - 24;
     pause->y = UIBase::kTitleBarY;
-    pause->addTapListener([this, alive = std::weak_ptr<int>(alive_)](const display::TapEvent&) {
-        if (!alive.expired() && app_.state.canTouch && !app_.state.isEnd) pauseAction();
+    const auto pauseTapped = lifetime_.bind([this] {
+        if (app_.state.canTouch && !app_.state.isEnd) pauseAction();
+    });
+    pause->addTapListener([pauseTapped](const display::TapEvent&) {
+        pauseTapped();
         return true;
     });
 }
@@ -211,10 +205,13 @@ void PlayDelegate::createHeartButton(display::Group& group) {
     heart->x = app_.stage.contentWidth() - 30;
     heart->y = app_.stage.contentHeight() - 28;
     heart->addTouchListener([](const display::TouchEvent&) { return true; });
-    heart->addTapListener([this, alive = std::weak_ptr<int>(alive_)](const display::TapEvent&) {
+    const auto toggleChart = lifetime_.bind([this] {
         const auto& s = app_.state;
-        if (alive.expired() || !s.canTouch || !s.isStart || s.isEnd) return true;
+        if (!s.canTouch || !s.isStart || s.isEnd) return;
         setLayer(ui_.heartChartGroup, isShown(ui_.heartChartGroup) ? Layer::Hide : Layer::Show);
+    });
+    heart->addTapListener([toggleChart](const display::TapEvent&) {
+        toggleChart();
         return true;
     });
 }
@@ -247,41 +244,39 @@ void PlayDelegate::showConnectionNotice(display::Group& root) {
     box.buttons = {"Okay"};
     box.width = width * kNoticeWidthShare;
     box.theme = s.theme;
-    box.onButton = [this, alive = std::weak_ptr<int>(alive_)](int) {
-        if (alive.expired()) return;
-        later(kNoticeLayerMs, Scope::Workout, [this] {
+    box.onButton = lifetime_.bind([this](int) {
+        afterInWorkout(kNoticeLayerMs, [this] {
             if (const auto shade = noticeLayer_.lock()) shade->removeSelf();
         });
         openGateAfter(kNoticeGateMs);
-    };
+    });
     app_.toolkit().newConfirmBox(box);
 }
 
 void PlayDelegate::installReadings() {
     auto& s = app_.state;
-    const std::weak_ptr<int> alive = alive_;
-    s.readCount = guarded(this, alive, &PlayDelegate::readCount);
-    s.readSpeed = guarded(this, alive, &PlayDelegate::readSpeed);
-    s.readIncline = guarded(this, alive, &PlayDelegate::readIncline);
-    s.readResistance = guarded(this, alive, &PlayDelegate::readResistance);
-    s.readWatt = guarded(this, alive, &PlayDelegate::readWatt);
-    s.readDistance = guarded(this, alive, &PlayDelegate::readDistance);
-    s.readHeartrate = guarded(this, alive, &PlayDelegate::readHeartrate);
-    s.readCal = guarded(this, alive, &PlayDelegate::readCal);
-    s.readRpm = guarded(this, alive, &PlayDelegate::readRpm);
-    s.readStatus = guarded(this, alive, &PlayDelegate::readStatus);
-    s.readStatus2 = guarded(this, alive, &PlayDelegate::readStatus2);
-    s.stopGame = guarded(this, alive, &PlayDelegate::stopGame);
+    s.readCount = guarded(this, lifetime_, &PlayDelegate::readCount);
+    s.readSpeed = guarded(this, lifetime_, &PlayDelegate::readSpeed);
+    s.readIncline = guarded(this, lifetime_, &PlayDelegate::readIncline);
+    s.readResistance = guarded(this, lifetime_, &PlayDelegate::readResistance);
+    s.readWatt = guarded(this, lifetime_, &PlayDelegate::readWatt);
+    s.readDistance = guarded(this, lifetime_, &PlayDelegate::readDistance);
+    s.readHeartrate = guarded(this, lifetime_, &PlayDelegate::readHeartrate);
+    s.readCal = guarded(this, lifetime_, &PlayDelegate::readCal);
+    s.readRpm = guarded(this, lifetime_, &PlayDelegate::readRpm);
+    s.readStatus = guarded(this, lifetime_, &PlayDelegate::readStatus);
+    s.readStatus2 = guarded(this, lifetime_, &PlayDelegate::readStatus2);
+    s.stopGame = guarded(this, lifetime_, &PlayDelegate::stopGame);
 }
 
 void PlayDelegate::installReadDistance() {
-    app_.state.readDistance = guarded(this, alive_, &PlayDelegate::readDistance);
+    app_.state.readDistance = guarded(this, lifetime_, &PlayDelegate::readDistance);
 }
 
 void PlayDelegate::armTrace() {
     if (hasStarted_) return;
     hasStarted_ = true;
-    later(kTraceMs, Scope::Workout, [this] { loopWriteHistoryData(); });
+    afterInWorkout(kTraceMs, [this] { loopWriteHistoryData(); });
 }
 
 void PlayDelegate::startAction() {
@@ -293,7 +288,7 @@ void PlayDelegate::startAction() {
         // No bridge: the countdown runs here and the heart-rate programs check by themselves.
         countForStart();
         const bool treadmill = s.device == app::kDevTreadmill;
-        later(treadmill ? kTreadmillCheckerMs : kOtherCheckerMs, Scope::Workout, [this, treadmill] {
+        afterInWorkout(treadmill ? kTreadmillCheckerMs : kOtherCheckerMs, [this, treadmill] {
             app::callHook(treadmill ? app_.state.treadmillThrChecker : app_.state.otherThrChecker);
         });
     } else {
@@ -311,10 +306,10 @@ void PlayDelegate::countForStart() {
         if (const auto shown = ui_.counterText.lock()) shown->text = text;
     };
     count("3");
-    later(kCountStepMs, Scope::Workout, [count] { count("2"); });
-    later(2 * kCountStepMs, Scope::Workout, [count] { count("1"); });
-    later(3 * kCountStepMs, Scope::Workout, [count] { count("GO"); });
-    later(kCountdownMs, Scope::Workout, [this] {
+    afterInWorkout(kCountStepMs, [count] { count("2"); });
+    afterInWorkout(2 * kCountStepMs, [count] { count("1"); });
+    afterInWorkout(3 * kCountStepMs, [count] { count("GO"); });
+    afterInWorkout(kCountdownMs, [this] {
         loopTiming();
         setLayer(ui_.counterGroup, Layer::Hide);
     });
@@ -323,17 +318,17 @@ void PlayDelegate::countForStart() {
 void PlayDelegate::loopTiming() {
     // One clock at a time: a chain started while another still ticks takes its place, so
     // the seconds are never counted twice.
-    clock_ = std::make_shared<int>(0);
-    tick(clock_);
+    clock_.reset();
+    tick();
 }
 
-void PlayDelegate::tick(const std::weak_ptr<int>& chain) {
+void PlayDelegate::tick() {
     auto& s = app_.state;
-    if (chain.expired() || s.isEnd || s.isPause) return;
+    if (s.isEnd || s.isPause) return;
     s.time += static_cast<int>(1 + s.sleepTime);
     s.sleepTime = 0;
     app::callHook(s.readTime, s.time);
-    later(kTickMs, Scope::Workout, [this, chain] { tick(chain); });
+    afterInWorkout(kTickMs, clock_.bind([this] { tick(); }));
 }
 
 void PlayDelegate::showTime(const std::string& clock) {
@@ -343,7 +338,7 @@ void PlayDelegate::showTime(const std::string& clock) {
 void PlayDelegate::pauseAction() {
     auto& s = app_.state;
     setLayer(ui_.pauseGroup, Layer::Show);
-    later(kPauseFrameMs, Scope::Workout, [this] {
+    afterInWorkout(kPauseFrameMs, [this] {
         app::callHook(app_.state.speak, std::string(kPauseFrame));
         delayPause();
     });
@@ -360,7 +355,7 @@ void PlayDelegate::sendControlFrameLater() {
     // The frame says what the state is now, when it is built, as every speak caller does.
     const std::optional<std::string> body = app::callHook(app_.state.createCmd);
     if (!body) return;
-    later(kPauseFrameMs, Scope::Workout, [this, frame = *body] { app::callHook(app_.state.speak, frame); });
+    afterInWorkout(kPauseFrameMs, [this, frame = *body] { app::callHook(app_.state.speak, frame); });
 }
 
 void PlayDelegate::pauseFromConsole() {
@@ -389,8 +384,8 @@ void PlayDelegate::stopGame() {
     if (!s.isSim) {
         // The stop frames go on after the screen has been left: the console must stop.
         for (int n = 1; n <= kStopFrames; ++n) {
-            later(n * kStopFrameMs, Scope::Module,
-                  [this] { app::callHook(app_.state.speak, std::string(kStopFrame)); });
+            lifetime_.after(n * kStopFrameMs,
+                            [this] { app::callHook(app_.state.speak, std::string(kStopFrame)); });
         }
     }
     s.isEnd = true;
@@ -403,7 +398,7 @@ void PlayDelegate::leave(Leave kind) {
     s.canTouch = false;
     saveGameData();
     const std::int64_t delay = kind != Leave::Restart && s.programeName == kRoute ? kRouteLeaveMs : kLeaveMs;
-    later(delay, Scope::Module, [this, kind] {
+    lifetime_.after(delay, [this, kind] {
         switch (kind) {
             case Leave::Back:
                 app_.ui().backPrevScene();

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "engine/display/Shapes.h"
 #include "engine/ports/Audio.h"
 #include "engine/ports/Clock.h"
+#include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
 
 namespace pacelink::app {
@@ -200,7 +202,6 @@ public:
     const PlayUnitLables& unitLables() const { return unitLables_; }
 
 private:
-    enum class Scope { Module, Workout };
     enum class Leave { Back, GoBack, Restart };
     enum class Layer { Show, Hide };
 
@@ -218,7 +219,7 @@ private:
     void startAction();
     void leave(Leave kind);
     void armTrace();
-    void tick(const std::weak_ptr<int>& chain);
+    void tick();
     void pauseFromConsole();
     void resumeFromConsole();
     void sendControlFrameLater();
@@ -269,12 +270,10 @@ private:
     HistoryRow historyRow(const Figures& figures) const;
     void insertHistory(const HistoryRow& row);
 
-    // Runs `fn` after `ms` while this delegate lives, and for Scope::Workout only while the
-    // workout that set it is the current one.
-    ports::Scheduler::TimerId later(std::int64_t ms, Scope scope, std::function<void()> fn);
-    // The same with a slack the platform may add to share a wake (ports::Scheduler).
-    ports::Scheduler::TimerId laterWithin(std::int64_t ms, std::int64_t slackMs, Scope scope,
-                                          std::function<void()> fn);
+    // Runs `fn` after `ms`, within the platform's slack (ports::Scheduler), while the
+    // workout that set it is the current one; between workouts nothing is set and 0 is given.
+    ports::Scheduler::TimerId afterInWorkout(std::int64_t ms, std::function<void()> fn,
+                                             std::int64_t slackMs = 0);
     static void setLayer(const display::Handle<display::Group>& group, Layer layer);
     static bool isShown(const display::Handle<display::Group>& group);
 
@@ -289,11 +288,13 @@ private:
     bool saved_ = false;
     ports::Scheduler::TimerId hideSliderTimer_ = 0;
     ports::Scheduler::TimerId canChangeFromMapHighTimer_ = 0;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    std::shared_ptr<int> workout_;
-    std::shared_ptr<int> clock_;
     // Chart markers standing still while the workout is paused, waiting on one timer.
     std::vector<std::weak_ptr<display::Image>> parkedMarkers_;
+    // The timers of the workout on screen, ended when it is replaced or its screen goes.
+    std::optional<ports::Lifetime> workout_;
+    // The running clock chain, ended by the next one, so that seconds are never counted twice.
+    ports::Lifetime clock_;
+    ports::Lifetime lifetime_;
 };
 
 }  // namespace pacelink::plugins

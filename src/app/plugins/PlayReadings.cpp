@@ -173,7 +173,8 @@ void PlayDelegate::addChartMarker(int heartrate) {
 
 void PlayDelegate::scheduleMarker(const ChartMarker& marker) {
     const std::int64_t wait = marker.stepDueMs - app_.ports.scheduler.nowMs();
-    laterWithin(wait, markerSlackMs(), Scope::Workout, [this, marker] { moveMarker(marker); });
+    afterInWorkout(
+        wait, [this, marker] { moveMarker(marker); }, markerSlackMs());
 }
 
 std::int64_t PlayDelegate::markerSlackMs() const {
@@ -216,7 +217,8 @@ void PlayDelegate::parkMarker(const std::weak_ptr<display::Image>& marker) {
 }
 
 void PlayDelegate::watchParkedMarkersLater() {
-    laterWithin(kMarkerStepMs, markerSlackMs(), Scope::Workout, [this] { watchParkedMarkers(); });
+    afterInWorkout(
+        kMarkerStepMs, [this] { watchParkedMarkers(); }, markerSlackMs());
 }
 
 void PlayDelegate::watchParkedMarkers() {

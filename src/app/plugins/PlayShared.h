@@ -9,6 +9,7 @@
 
 #include "engine/display/Object.h"
 #include "engine/display/Shapes.h"
+#include "engine/ports/Lifetime.h"
 
 namespace pacelink::plugins {
 
@@ -25,10 +26,8 @@ inline void show(const display::Handle<display::Text>& handle, const std::string
 // A hook slot's or a control's function for one of the delegate's handlers; it does nothing
 // once the delegate has gone, since the slots live in the state, which may outlive it.
 template <class... Args>
-auto guarded(PlayDelegate* self, const std::weak_ptr<int>& alive, void (PlayDelegate::*method)(Args...)) {
-    return [self, alive, method](Args... args) {
-        if (!alive.expired()) (self->*method)(args...);
-    };
+auto guarded(PlayDelegate* self, const ports::Lifetime& lifetime, void (PlayDelegate::*method)(Args...)) {
+    return lifetime.bind([self, method](Args... args) { (self->*method)(args...); });
 }
 
 }  // namespace pacelink::plugins

@@ -91,7 +91,7 @@ void PlayDelegate::addCurrentStatusToDetailString() {
 void PlayDelegate::loopWriteHistoryData() {
     if (app_.state.isEnd) return;
     addCurrentStatusToDetailString();
-    later(kTraceMs, Scope::Workout, [this] { loopWriteHistoryData(); });
+    afterInWorkout(kTraceMs, [this] { loopWriteHistoryData(); });
 }
 
 void PlayDelegate::saveGameData() {

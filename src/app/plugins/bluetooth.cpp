@@ -96,7 +96,12 @@ std::optional<double> parseNumber(std::string_view text) {
 
 Bluetooth::Bluetooth(app::AppState& state, ports::Scheduler& scheduler, ports::Bridge& bridge,
                      ports::Log& log, Database& database)
-    : state_(state), scheduler_(scheduler), bridge_(bridge), log_(log), database_(database), lifetime_(scheduler) {}
+    : state_(state),
+      scheduler_(scheduler),
+      bridge_(bridge),
+      log_(log),
+      database_(database),
+      lifetime_(scheduler) {}
 
 std::string Bluetooth::getSumLowByte(std::string_view body) {
     long long sum = 0;

@@ -44,8 +44,8 @@
 #include "app/config.h"
 #include "app/plugins/database.h"
 #include "engine/ports/Bridge.h"
-#include "engine/ports/Log.h"
 #include "engine/ports/Lifetime.h"
+#include "engine/ports/Log.h"
 #include "engine/ports/Scheduler.h"
 
 namespace pacelink::plugins {
