@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/adapters/QtScheduler.h"
 #include "engine/headless/RecordingLog.h"
 #include "support/EventLoop.h"
 
@@ -26,7 +27,8 @@ TEST(BluetoothBridge, WithoutBlueZItSaysSoOnceAndOffersNothing) {
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/pacelink-test-bus");
     headless::RecordingLog log;
     ports::ErrorGuard guard{log};
-    BluetoothBridge bridge(guard, log, ConsoleUuids{});
+    QtScheduler scheduler{guard};
+    BluetoothBridge bridge(scheduler, guard, log, ConsoleUuids{});
     int listed = 0;
     int events = 0;
     bridge.setDevicesListener([&](const std::vector<FoundDevice>&) { ++listed; });

@@ -2,7 +2,11 @@
 // stands in for the system bus, and python-dbusmock plays bluetoothd with the devices of
 // fake_bluez/pacelink_bluez.py. The bridge finds a console and a strap, connects both,
 // enables notifications, hears frames cut into several notifications whole, writes
-// frames, and hears heart rates. Skipped where dbus-daemon or python3-dbusmock is missing.
+// frames, and hears heart rates. Machines of the fitness machine service (fake_bluez/
+// pacelink_ftms.py) are met through the same bridge and heard as consoles of frames.
+// Skipped where dbus-daemon or python3-dbusmock is missing. Qt keeps the first system bus it
+// reaches for the life of the process, so each test runs in a process of its own, as ctest
+// runs them.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/adapters/QtScheduler.h"
 #include "desktop/bluetooth/BluetoothBridge.h"
 #include "engine/headless/RecordingLog.h"
 #include "support/EventLoop.h"
@@ -53,7 +58,7 @@ protected:
 
         logFile = home.filePath("bluez.log");
         mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mock.start(kPython, {"-m", "dbusmock", "--system", "--template", PACELINK_FAKE_BLUEZ, "-l", logFile});
+        mock.start(kPython, {"-m", "dbusmock", "--system", "--template", templateFile, "-l", logFile});
         ASSERT_TRUE(mock.waitForStarted());
         // The mock is ready once it answers on the bus.
         ASSERT_TRUE(spinUntil([&] {
@@ -83,6 +88,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    QString templateFile = PACELINK_FAKE_BLUEZ;
     QTemporaryDir home;
     QString logFile;
     QProcess bus;
@@ -93,7 +99,8 @@ protected:
 TEST_F(FakeBluezTest, FindsConnectsAndTalksToAConsoleAndAStrap) {
     headless::RecordingLog log;
     ports::ErrorGuard guard{log};
-    BluetoothBridge bridge(guard, log, ConsoleUuids{});
+    QtScheduler scheduler{guard};
+    BluetoothBridge bridge(scheduler, guard, log, ConsoleUuids{});
     std::vector<std::string> frames;
     std::vector<std::string> rates;
     int connected = 0;
@@ -137,6 +144,63 @@ TEST_F(FakeBluezTest, FindsConnectsAndTalksToAConsoleAndAStrap) {
     ASSERT_TRUE(spinUntil([&] { return frames.size() == 3; })) << "the console still talks";
     bridge.disconnectDevice();
     EXPECT_EQ(disconnected, 2);
+}
+
+class FakeFitnessMachinesTest : public FakeBluezTest {
+protected:
+    FakeFitnessMachinesTest() { templateFile = PACELINK_FAKE_BLUEZ_FTMS; }
+
+    bool heard(const std::string& frame) const {
+        return std::find(frames.begin(), frames.end(), frame) != frames.end();
+    }
+    bool wrote(const char* request) const { return written().contains(request); }
+
+    std::vector<std::string> frames;
+};
+
+TEST_F(FakeFitnessMachinesTest, ATreadmillAndABikeAreConsolesOfFrames) {
+    constexpr const char* kTreadmill = "AA:BB:CC:DD:EE:11";
+    constexpr const char* kBike = "AA:BB:CC:DD:EE:12";
+    headless::RecordingLog log;
+    ports::ErrorGuard guard{log};
+    QtScheduler scheduler{guard};
+    BluetoothBridge bridge(scheduler, guard, log, ConsoleUuids{});
+    int connected = 0;
+    bridge.setReadStringRef([&](const std::string& hex) { frames.push_back(hex); });
+    bridge.setIsConnectingRef([&] { ++connected; });
+    bridge.setDevicesListener([&](const std::vector<FoundDevice>& found) { devices = found; });
+
+    ASSERT_TRUE(bridge.available());
+    bridge.setISConnectHeartWear("0");
+    bridge.setIsBLE("1");
+    bridge.showDeviceList();
+    ASSERT_TRUE(spinUntil([&] { return listed(kTreadmill) && listed(kBike); }));
+
+    bridge.connectDevice(kTreadmill);
+    ASSERT_TRUE(spinUntil([&] { return connected == 1; })) << "read, enabled, then connected";
+    EXPECT_TRUE(log.contains("treadmill of the fitness machine service"));
+    bridge.speakString(kUserFrame);
+    ASSERT_TRUE(spinUntil([&] { return heard("400464A0080F00005F"); })) << "the ranges as the status frame";
+    ASSERT_TRUE(spinUntil([&] { return wrote("WriteValue [0]"); })) << "control asked for";
+    bridge.speakString("2001550379");  // running, 8.5 km/h, incline 3
+    ASSERT_TRUE(spinUntil([&] { return wrote("WriteValue [3, 30, 0]"); })) << written().toStdString();
+    EXPECT_TRUE(wrote("WriteValue [7]"));
+    EXPECT_TRUE(wrote("WriteValue [2, 82, 3]"));
+    ASSERT_TRUE(spinUntil([&] { return heard("2060008501230045780103EA"); }))
+        << "two notifications, one record, as a data frame";
+
+    bridge.disconnectDevice();
+    frames.clear();
+    bridge.connectDevice(kBike);
+    ASSERT_TRUE(spinUntil([&] { return connected == 2; }));
+    bridge.speakString(kUserFrame);
+    ASSERT_TRUE(spinUntil([&] { return heard("4004781801000000D5"); }));
+    bridge.speakString("200119003A");  // running at resistance 25, more than the bike takes
+    ASSERT_TRUE(spinUntil([&] { return log.contains("refused the target resistance (invalid parameter)"); }));
+    EXPECT_TRUE(wrote("WriteValue [4, 250]"));
+    ASSERT_TRUE(spinUntil([&] { return heard("201000900500000082015098"); }))
+        << "cadence, distance and watts";
+    bridge.disconnectDevice();
 }
 
 }  // namespace

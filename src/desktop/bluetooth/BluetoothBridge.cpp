@@ -19,10 +19,15 @@ std::span<const std::uint8_t> bytesOf(const QByteArray& data) {
     return {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())};
 }
 
+QByteArray byteArrayOf(const std::vector<std::uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
 }  // namespace
 
-BluetoothBridge::BluetoothBridge(ports::ErrorGuard& guard, ports::Log& log, ConsoleUuids uuids)
-    : HandlerBridge(guard), log_(log), uuids_(std::move(uuids)) {}
+BluetoothBridge::BluetoothBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log,
+                                 ConsoleUuids uuids)
+    : HandlerBridge(guard), scheduler_(scheduler), log_(log), uuids_(std::move(uuids)) {}
 
 BluetoothBridge::~BluetoothBridge() {
     if (agent_) agent_->disconnect(this);
@@ -46,8 +51,8 @@ void BluetoothBridge::speakString(const std::string& hex) {
         log_.write("Bluetooth: not sent, not a hex frame");
         return;
     }
-    console_->send(
-        QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
+    if (fitness_) return fitness_->fromApp(*bytes);
+    console_->send(byteArrayOf(*bytes));
 }
 
 void BluetoothBridge::showDeviceList() {
@@ -133,6 +138,11 @@ void BluetoothBridge::open(const QBluetoothDeviceInfo& device, Role role) {
         return;
     }
     assembler_.reset();
+    fitness_.reset();
+    callbacks.fitnessMachine = [this](link::MachineType type) { standInForFitnessMachine(type); };
+    callbacks.fitnessValue = [this](link::FitnessCharacteristic characteristic, const QByteArray& value) {
+        if (fitness_) fitness_->received(characteristic, bytesOf(value));
+    };
     callbacks.received = [this](const QByteArray& bytes) {
         for (const link::FrameAssembler::Frame& frame : assembler_.feed(bytesOf(bytes))) {
             const std::string hex = link::toHex(frame);
@@ -146,7 +156,18 @@ void BluetoothBridge::open(const QBluetoothDeviceInfo& device, Role role) {
     }
 }
 
+void BluetoothBridge::standInForFitnessMachine(link::MachineType type) {
+    log_.write("Bluetooth: the console is a " + std::string(link::machineTypeName(type)) +
+               " of the fitness machine service");
+    fitness_ = std::make_unique<link::FitnessMachineLink>(type, scheduler_, log_);
+    fitness_->onFrame = [this](const std::vector<std::uint8_t>& frame) { raiseFrame(link::toHex(frame)); };
+    fitness_->onControlPoint = [this](const std::vector<std::uint8_t>& request) {
+        if (console_) console_->send(byteArrayOf(request));
+    };
+}
+
 void BluetoothBridge::closeLink(Role role) {
+    if (role == Role::Console) fitness_.reset();
     std::unique_ptr<Link>& link = role == Role::Strap ? strap_ : console_;
     if (!link) return;
     const bool wasReady = link->isReady();

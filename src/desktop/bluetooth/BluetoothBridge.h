@@ -2,8 +2,10 @@
 // The device bridge over QtBluetooth (BlueZ on Linux). It finds consoles and heart-rate
 // straps, connects the one the user picks, and carries the console's frames: bytes from
 // the radio are reassembled into whole frames (FrameAssembler) and handed on as hex text;
-// frames from the app go out as bytes. A strap's measurements are handed on as decimal
-// beats per minute.
+// frames from the app go out as bytes. A console of the standard fitness machine service
+// has no frames: a FitnessMachineLink stands in for it, turning its values into frames and
+// the app's frames into its Control Point requests, so the app cannot tell the two apart.
+// A strap's measurements are handed on as decimal beats per minute.
 //
 // The console is reached over a serial-like GATT service (the settings may name it, else
 // the known ones are probed) or, in the classic mode, over RFCOMM; a strap always over
@@ -26,8 +28,10 @@
 
 #include "desktop/bluetooth/BluetoothLinks.h"
 #include "desktop/bridges/HandlerBridge.h"
+#include "engine/link/FitnessMachineLink.h"
 #include "engine/link/FrameAssembler.h"
 #include "engine/ports/Log.h"
+#include "engine/ports/Scheduler.h"
 
 namespace pacelink::desktop {
 
@@ -40,7 +44,8 @@ struct FoundDevice {
 class BluetoothBridge : public QObject, public HandlerBridge {
 public:
     using DevicesListener = std::function<void(const std::vector<FoundDevice>&)>;
-    BluetoothBridge(ports::ErrorGuard& guard, ports::Log& log, ConsoleUuids uuids);
+    BluetoothBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log,
+                    ConsoleUuids uuids);
     ~BluetoothBridge() override;
 
     void speakString(const std::string& hex) override;
@@ -62,7 +67,9 @@ private:
     void found(const QBluetoothDeviceInfo& device);
     void open(const QBluetoothDeviceInfo& device, Role role);
     void closeLink(Role role);
+    void standInForFitnessMachine(link::MachineType type);
 
+    ports::Scheduler& scheduler_;
     ports::Log& log_;
     ConsoleUuids uuids_;
     bool probed_ = false;
@@ -76,6 +83,8 @@ private:
     std::unique_ptr<Link> console_;
     std::unique_ptr<Link> strap_;
     link::FrameAssembler assembler_;
+    // Only while the console speaks the fitness machine service.
+    std::unique_ptr<link::FitnessMachineLink> fitness_;
 };
 
 }  // namespace pacelink::desktop

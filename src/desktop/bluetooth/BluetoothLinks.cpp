@@ -4,6 +4,7 @@
 #include <QLowEnergyCharacteristic>
 #include <QLowEnergyDescriptor>
 #include <QUuid>
+#include <optional>
 #include <utility>
 
 namespace pacelink::desktop {
@@ -52,6 +53,14 @@ void Link::deliver(const QByteArray& bytes) {
     if (state_ == State::Ready && callbacks_.received) callbacks_.received(bytes);
 }
 
+void Link::deliverFitness(link::FitnessCharacteristic characteristic, const QByteArray& value) {
+    if (state_ != State::Closed && callbacks_.fitnessValue) callbacks_.fitnessValue(characteristic, value);
+}
+
+void Link::foundFitnessMachine(link::MachineType type) {
+    if (state_ == State::Opening && callbacks_.fitnessMachine) callbacks_.fitnessMachine(type);
+}
+
 GattLink::GattLink(const QBluetoothDeviceInfo& device, GattRole role, ConsoleUuids uuids,
                    LinkCallbacks callbacks)
     : Link(std::move(callbacks)), role_(role), uuids_(std::move(uuids)) {
@@ -92,7 +101,13 @@ std::vector<SerialService> GattLink::candidates() const {
 
 void GattLink::chooseService() {
     const QList<QBluetoothUuid> offered = controller_->services();
-    for (const SerialService& candidate : candidates()) {
+    std::vector<SerialService> candidates = this->candidates();
+    // The standard service says what each value means, so it wins over a serial-like one
+    // that the same console may offer, unless the settings name the service to use.
+    const QBluetoothUuid fitness(link::kFitnessMachineService);
+    fitnessMachine_ = role_ == GattRole::Console && uuids_.service.empty() && offered.contains(fitness);
+    if (fitnessMachine_) candidates = {{canonicalText(fitness), {}, {}}};
+    for (const SerialService& candidate : candidates) {
         const QBluetoothUuid uuid = toBluetoothUuid(candidate.service);
         if (!offered.contains(uuid)) continue;
         chosen_ = candidate;
@@ -103,13 +118,21 @@ void GattLink::chooseService() {
                     if (state == QLowEnergyService::RemoteServiceDiscovered) setUpService();
                 });
         connect(service_, &QLowEnergyService::characteristicChanged, this,
-                [this](const QLowEnergyCharacteristic&, const QByteArray& value) { deliver(value); });
+                [this](const QLowEnergyCharacteristic& characteristic, const QByteArray& value) {
+                    heard(characteristic, value);
+                });
+        connect(service_, &QLowEnergyService::characteristicRead, this,
+                [this](const QLowEnergyCharacteristic& characteristic, const QByteArray& value) {
+                    heard(characteristic, value);
+                    if (fitnessMachine_) setUpStepDone();
+                });
         connect(
             service_, &QLowEnergyService::descriptorWritten, this,
             [this](const QLowEnergyDescriptor& descriptor, const QByteArray&) {
-                if (descriptor.type() == QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration) {
-                    becomeReady();
-                }
+                if (descriptor.type() != QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration)
+                    return;
+                if (fitnessMachine_) return setUpStepDone();
+                becomeReady();
             });
         connect(service_, &QLowEnergyService::errorOccurred, this,
                 [this](QLowEnergyService::ServiceError) { fail("the service reported an error"); });
@@ -120,7 +143,63 @@ void GattLink::chooseService() {
                                     : "the device offers no heart rate service");
 }
 
+void GattLink::heard(const QLowEnergyCharacteristic& characteristic, const QByteArray& value) {
+    if (!fitnessMachine_) return deliver(value);
+    bool isShort = false;
+    const quint16 uuid = characteristic.uuid().toUInt16(&isShort);
+    if (isShort) deliverFitness(static_cast<link::FitnessCharacteristic>(uuid), value);
+}
+
+void GattLink::setUpFitnessMachine() {
+    using link::FitnessCharacteristic;
+    auto find = [this](FitnessCharacteristic characteristic) {
+        return service_->characteristic(QBluetoothUuid(static_cast<quint16>(characteristic)));
+    };
+    std::optional<link::MachineType> type;
+    QLowEnergyCharacteristic data;
+    for (link::MachineType candidate : {link::MachineType::Treadmill, link::MachineType::IndoorBike,
+                                        link::MachineType::CrossTrainer, link::MachineType::Rower}) {
+        data = find(link::dataCharacteristic(candidate));
+        if (data.isValid()) {
+            type = candidate;
+            break;
+        }
+    }
+    const QLowEnergyCharacteristic feature = find(FitnessCharacteristic::Feature);
+    if (!type || !feature.isValid()) return fail("the fitness machine service has no feature or data value");
+    foundFitnessMachine(*type);
+
+    std::vector<QLowEnergyCharacteristic> reads{feature};
+    for (FitnessCharacteristic range :
+         {FitnessCharacteristic::SpeedRange, FitnessCharacteristic::InclineRange,
+          FitnessCharacteristic::ResistanceRange}) {
+        if (const QLowEnergyCharacteristic found = find(range); found.isValid()) reads.push_back(found);
+    }
+    std::vector<std::pair<QLowEnergyDescriptor, QByteArray>> enables;
+    auto enable = [&](const QLowEnergyCharacteristic& characteristic, const QByteArray& how) {
+        const QLowEnergyDescriptor config =
+            characteristic.descriptor(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration);
+        if (config.isValid()) enables.emplace_back(config, how);
+    };
+    enable(data, kEnableNotifications);
+    if (const QLowEnergyCharacteristic status = find(FitnessCharacteristic::Status); status.isValid())
+        enable(status, kEnableNotifications);
+    // The Control Point answers by indication and takes its requests with a response.
+    writeTo_ = find(FitnessCharacteristic::ControlPoint);
+    writeMode_ = QLowEnergyService::WriteWithResponse;
+    if (writeTo_.isValid()) enable(writeTo_, kEnableIndications);
+
+    setUpStepsLeft_ = static_cast<int>(reads.size() + enables.size());
+    for (const QLowEnergyCharacteristic& characteristic : reads) service_->readCharacteristic(characteristic);
+    for (const auto& [config, how] : enables) service_->writeDescriptor(config, how);
+}
+
+void GattLink::setUpStepDone() {
+    if (setUpStepsLeft_ > 0 && --setUpStepsLeft_ == 0) becomeReady();
+}
+
 void GattLink::setUpService() {
+    if (fitnessMachine_) return setUpFitnessMachine();
     std::vector<CharacteristicFacts> facts;
     for (const QLowEnergyCharacteristic& characteristic : service_->characteristics()) {
         const auto properties = characteristic.properties();

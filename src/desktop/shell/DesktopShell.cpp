@@ -163,7 +163,7 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
     }
 #ifdef PACELINK_HAVE_BLUETOOTH
     auto bluetooth = std::make_unique<BluetoothBridge>(
-        *guard_, *log_,
+        *scheduler_, *guard_, *log_,
         ConsoleUuids{settings.bluetoothService, settings.bluetoothNotify, settings.bluetoothWrite});
     bluetoothSource_ = std::make_unique<BluetoothSource>(*bluetooth);
     bluetooth_ = std::move(bluetooth);

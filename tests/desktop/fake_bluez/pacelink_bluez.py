@@ -164,7 +164,8 @@ def load(mock, parameters):
     GLib.idle_add(set_up)
 
 
-def add_devices(mock):
+def add_adapter(mock):
+    '''The adapter hci0, which can be asked to look for devices.'''
     adapter = bluez5.AddAdapter(mock, 'hci0', 'pacelink-test')
 
     def start_discovery(adapter_object):
@@ -179,6 +180,9 @@ def add_devices(mock):
         ('SetDiscoveryFilter', 'a{sv}', '', ''),
     ])
 
+
+def add_devices(mock):
+    add_adapter(mock)
     console = add_device(mock, CONSOLE, 'Pacelink Console', uuid16(0xFFF0))
     service = add_service(mock, console, 0x10, uuid16(0xFFF0))
     notifier = add_characteristic(mock, service, 0x11, uuid16(0xFFF1), ['notify'])
