@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <sstream>
 
@@ -20,6 +21,15 @@ std::optional<T> parseNumber(const std::string& text) {
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (ec != std::errc() || ptr != end) return std::nullopt;
     return value;
+}
+
+// A box as the driver reports it: its top-left corner and size, to the hundredth of a unit.
+nlohmann::ordered_json boundsJson(const display::Bounds& box) {
+    const auto hundredths = [](double value) { return std::round(value * 100) / 100; };
+    return {{"x", hundredths(box.xMin)},
+            {"y", hundredths(box.yMin)},
+            {"w", hundredths(box.width())},
+            {"h", hundredths(box.height())}};
 }
 
 std::optional<display::TouchPhase> parsePhase(const std::string& word) {
@@ -179,11 +189,26 @@ void Commands::tap(const std::string& target) {
 
 void Commands::dump(const std::vector<std::string>& words) {
     if (words.size() == 2 && words[1] == "screen") {
-        nlohmann::json texts = nlohmann::json::array();
-        for (const auto& text : app_.stage.describeTexts()) {
-            texts.push_back({{"name", text.name}, {"text", text.text}, {"x", text.x}, {"y", text.y}});
+        const display::ScreenDescription screen = app_.stage.describe();
+        nlohmann::ordered_json texts = nlohmann::ordered_json::array();
+        for (const auto& text : screen.texts) {
+            texts.push_back({{"name", text.name},
+                             {"text", text.text},
+                             {"x", text.x},
+                             {"y", text.y},
+                             {"bounds", boundsJson(text.bounds)},
+                             {"layer", text.layer},
+                             {"covered", text.isCovered}});
         }
-        events_.event("dump", {{"scene", app_.scenes.currentName()}, {"texts", texts}});
+        nlohmann::ordered_json controls = nlohmann::ordered_json::array();
+        for (const auto& control : screen.controls) {
+            controls.push_back({{"name", control.name},
+                                {"bounds", boundsJson(control.bounds)},
+                                {"layer", control.layer},
+                                {"covered", control.isCovered}});
+        }
+        events_.event("dump",
+                      {{"scene", app_.scenes.currentName()}, {"texts", texts}, {"controls", controls}});
     } else if (words.size() == 3 && words[1] == "state") {
         const auto value = app::stateField(app_.state, words[2]);
         if (!value) throw CommandError("no state field named " + words[2]);

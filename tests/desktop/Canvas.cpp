@@ -180,6 +180,24 @@ TEST_F(PaintTest, GroupsMoveScaleAndFadeTheirChildren) {
     EXPECT_EQ(image.pixel(150, 80), kBlack) << "the height is not scaled";
 }
 
+TEST_F(PaintTest, NestedClipsEachCutWhatTheOuterOnesLeft) {
+    auto outer = stage.sceneLayer().make<display::Group>();
+    outer->x = 10;
+    outer->clip = display::Bounds{0, 0, 50, 50};  // content x 10 to 60
+    auto inner = outer->make<display::Group>();
+    inner->clip = display::Bounds{20, 0, 100, 20};  // content x 30 to 110, y 0 to 20
+    rect(*inner, -10, 0, 100, 50, {1, 1, 1, 1});
+    const QImage image = render();
+    // So only content x 30 to 60 and y 0 to 20 show: window x 90 to 180, y 25 to 85.
+    EXPECT_EQ(image.pixel(135, 55), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(85, 55), kBlack);
+    EXPECT_EQ(image.pixel(185, 55), kBlack);
+    EXPECT_EQ(image.pixel(135, 90), kBlack);
+    const auto leaves = painter_.measure(stage.root(), Letterbox::fit(100, 50, 300, 200), 1);
+    ASSERT_EQ(leaves.size(), 1u);
+    EXPECT_LE(leaves[0].reach.width(), 91);  // damage reaches no further than the clip either
+}
+
 TEST_F(PaintTest, HiddenAndTransparentObjectsDrawNothing) {
     const struct {
         const char* name;

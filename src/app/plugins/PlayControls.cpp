@@ -20,6 +20,11 @@ constexpr double kResistanceCaptionSize = 15;
 constexpr double kCaptionRise = 24;
 constexpr double kTargetsRowShare = 0.72;
 constexpr double kSliderWidthShare = 0.7;
+// The sliders sit on the lower panel, clear of the readings above it: each slider's value
+// text rides above its knob, so the speed slider leaves room for the incline's.
+constexpr double kSpeedSliderShare = 0.71;
+constexpr double kInclineSliderShare = 0.905;
+constexpr double kResistanceSliderShare = 0.8;
 constexpr double kSpeedStep = 0.1;
 constexpr double kTickStep = 2;
 constexpr const char* kSliderTheme = "theme_4";
@@ -78,14 +83,14 @@ void PlayDelegate::createSliders() {
         return o;
     };
 
-    widgets::SliderOptions speed = options(kSpeedSlider, 0.62, s.minSpeed, s.maxSpeed, s.minSpeed);
+    widgets::SliderOptions speed = options(kSpeedSlider, kSpeedSliderShare, s.minSpeed, s.maxSpeed, s.minSpeed);
     speed.step = kSpeedStep;
     speed.tickStep = kTickStep;
     speed.valueText = [](double value) { return numberToText(value); };
     speed.onChange = guarded(this, lifetime_, &PlayDelegate::onSpeedSlider);
     toolkit.newSlider(*ui_.treaSlidersGroup.lock(), speed);
 
-    widgets::SliderOptions incline = options(kInclineSlider, 0.84, s.minIncline, s.maxIncline, 0);
+    widgets::SliderOptions incline = options(kInclineSlider, kInclineSliderShare, s.minIncline, s.maxIncline, 0);
     incline.step = 1;
     incline.tickStep = kTickStep;
     incline.valueText = [](double value) { return numberToText(std::ceil(value)); };
@@ -94,7 +99,7 @@ void PlayDelegate::createSliders() {
     toolkit.newSlider(*ui_.treaSlidersGroup.lock(), incline);
 
     widgets::SliderOptions resistance =
-        options(kResistanceSlider, 0.74, s.minResistance, s.maxResistance, s.minResistance);
+        options(kResistanceSlider, kResistanceSliderShare, s.minResistance, s.maxResistance, s.minResistance);
     resistance.step = 1;
     resistance.valueText = [](double value) { return numberToText(value); };
     resistance.onChange = guarded(this, lifetime_, &PlayDelegate::onResistanceSlider);
@@ -104,6 +109,7 @@ void PlayDelegate::createSliders() {
         if (const auto slider = made.lock()) slider->hide();
     }
 
+    createLowerPanel(*ui_.controllerGroup.lock());
     const bool treadmill = s.device == app::kDevTreadmill;
     setLayer(ui_.treaSlidersGroup, treadmill ? Layer::Show : Layer::Hide);
     setLayer(ui_.otherSlidersGroup, treadmill ? Layer::Hide : Layer::Show);

@@ -18,6 +18,11 @@ constexpr double kOverlayButton = 64;
 constexpr double kHeartButtonScale = 0.7;
 constexpr double kHeartButtonAlpha = 0.7;
 constexpr double kNoticeWidthShare = 0.8;
+// The lower panel reaches from just under the second row of readings to the bottom edge.
+constexpr double kPanelTopShare = 0.57;
+constexpr double kPanelMargin = 4;
+constexpr double kPanelRadius = 12;
+constexpr double kPanelAlpha = 0.94;
 constexpr const char* kNoticeName = "NOBT_ALERT";
 constexpr const char* kQuick = "quick";
 constexpr const char* kRoute = "maps";
@@ -137,9 +142,29 @@ void PlayDelegate::createLayers(display::Group& root) {
     ui_.navGroup = makeGroup(root, "navGroup");
 }
 
+void PlayDelegate::createLowerPanel(display::Group& group) {
+    const double width = app_.stage.contentWidth();
+    const double height = app_.stage.contentHeight();
+    const double top = height * kPanelTopShare;
+    auto panel = std::make_shared<display::Rect>(width - 2 * kPanelMargin, height - kPanelMargin - top);
+    // Beneath whatever the layer holds already.
+    group.insert(0, panel);
+    panel->name = group.name + "Panel";
+    panel->fill = {0, 0, 0, 1};
+    panel->alpha = kPanelAlpha;
+    panel->cornerRadius = kPanelRadius;
+    panel->anchorX = 0;
+    panel->anchorY = 0;
+    panel->x = kPanelMargin;
+    panel->y = top;
+}
+
 void PlayDelegate::createPauseOverlay(display::Group& group) {
     const double width = app_.stage.contentWidth();
     const double height = app_.stage.contentHeight();
+    // The overlay's buttons stand where the readings are, so it dims them as the countdown
+    // does rather than draw its buttons across them.
+    makeShade(group, width, height, kDimmed)->name = "pauseShade";
     const auto button = [&](const char* name, const char* path, double share, auto action) {
         auto image = group.make<display::Image>(path, kOverlayButton, kOverlayButton);
         image->name = name;

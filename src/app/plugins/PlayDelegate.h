@@ -69,6 +69,8 @@ struct PlayUi {
     display::Handle<display::Image> startBtn;
     display::Handle<display::Image> restartBtn;
     display::Handle<display::Image> heartBackground;
+    // The chart's frame: the markers live in it, clipped to the background picture.
+    display::Handle<display::Group> heartChartFrame;
 };
 
 // The reading displays, all in LED form, with their captions and unit labels.
@@ -213,6 +215,9 @@ private:
     void createSafetyKeyNotice(display::Group& group);
     void createNavBar(display::Group& group);
     void createHeartButton(display::Group& group);
+    // The dark panel across the lower part of the screen that the chart and the sliders
+    // show on, so that the targets beneath never read through them.
+    void createLowerPanel(display::Group& group);
     void showConnectionNotice(display::Group& root);
     void installReadings();
     // The workout's actions.

@@ -147,23 +147,31 @@ void PlayDelegate::createReadings(display::Group& group) {
 void PlayDelegate::createHeartChart(display::Group& group) {
     const double width = app_.stage.contentWidth();
     const double height = app_.stage.contentHeight();
-    auto background = group.make<display::Image>("images/heart/heartBackground.png", width * kChartWidthShare,
-                                                 height * kChartHeightShare);
+    createLowerPanel(group);
+    auto frame = group.make<display::Group>();
+    frame->name = "heartChartFrame";
+    auto background = frame->make<display::Image>("images/heart/heartBackground.png", width * kChartWidthShare,
+                                                  height * kChartHeightShare);
     background->name = "heartBackground";
     background->anchorX = 0;
     background->anchorY = 1;
     background->x = width * kChartLeftShare;
     background->y = height * kChartBottomShare;
     background->alpha = kChartAlpha;
+    // A marker enters half past the right edge and a fast heart rides above the top; the
+    // frame shows only what lies on the chart.
+    frame->clip = display::Bounds{background->x, background->y - background->height,
+                                  background->x + background->width, background->y};
     ui_.heartBackground = background;
+    ui_.heartChartFrame = frame;
     group.isVisible = false;
 }
 
 void PlayDelegate::addChartMarker(int heartrate) {
-    const auto group = ui_.heartChartGroup.lock();
+    const auto frame = ui_.heartChartFrame.lock();
     const auto background = ui_.heartBackground.lock();
-    if (!group || !background) return;
-    auto marker = group->make<display::Image>("images/heart/heart.png", kHeartImageWidth, kHeartImageHeight);
+    if (!frame || !background) return;
+    auto marker = frame->make<display::Image>("images/heart/heart.png", kHeartImageWidth, kHeartImageHeight);
     marker->name = "heartMarker";
     marker->xScale = marker->yScale = kMarkerScale;
     marker->x = background->x + background->width;

@@ -106,26 +106,41 @@ void TreePainter::paint(QPainter& painter, const display::Group& root, const Let
     }
     painter.fillRect(area.intersected(dirty), Qt::black);
     const Map map{box.scale, box.scale, box.offsetX, box.offsetY};
-    forEachShape(root, map, 1, [this](const display::Object& shape, const Map& at, double alpha) {
-        paintShape(shape, at, alpha);
-    });
+    forEachShape(root, map, 1, std::nullopt,
+                 [this](const display::Object& shape, const Map& at, double alpha, const std::optional<QRectF>& clip) {
+                     if (!clip) {
+                         paintShape(shape, at, alpha);
+                         return;
+                     }
+                     if (!clip->intersects(dirty_)) return;
+                     painter_->save();
+                     painter_->setClipRect(*clip, Qt::IntersectClip);
+                     paintShape(shape, at, alpha);
+                     painter_->restore();
+                 });
     painter.setOpacity(1);
     painter_ = nullptr;
 }
 
 template <class Visit>
 void TreePainter::forEachShape(const display::Object& object, const Map& parent, double opacity,
-                               const Visit& visit) {
+                               const std::optional<QRectF>& clip, const Visit& visit) {
     if (!object.isVisible || object.alpha <= 0) return;
     const double alpha = opacity * std::min(1.0, object.alpha);
     const Map map = parent.inner(object);
     if (object.kind() != display::Kind::Group) {
-        visit(object, map, alpha);
+        visit(object, map, alpha, clip);
         return;
     }
-    for (const auto& child : static_cast<const display::Group&>(object).children()) {
-        forEachShape(*child, map, alpha, visit);
+    const auto& group = static_cast<const display::Group&>(object);
+    std::optional<QRectF> inner = clip;
+    if (group.clip) {
+        const QRectF box = map.apply(*group.clip);
+        inner = clip ? clip->intersected(box) : box;
+        // Nothing inside a group clipped to nothing can draw.
+        if (inner->isEmpty()) return;
     }
+    for (const auto& child : group.children()) forEachShape(*child, map, alpha, inner, visit);
 }
 
 void TreePainter::paintShape(const display::Object& object, const Map& map, double opacity) {
@@ -378,9 +393,9 @@ std::vector<PaintedLeaf> TreePainter::measure(const display::Group& root, const 
     pixelRatio_ = pixelRatio > 0 ? pixelRatio : 1;
     std::vector<PaintedLeaf> leaves;
     // The same walk as painting, so that exactly what is drawn is measured.
-    forEachShape(root, Map{box.scale, box.scale, box.offsetX, box.offsetY}, 1,
-                 [&](const display::Object& shape, const Map& map, double alpha) {
-                     const QRectF reach = reachOf(shape, map);
+    forEachShape(root, Map{box.scale, box.scale, box.offsetX, box.offsetY}, 1, std::nullopt,
+                 [&](const display::Object& shape, const Map& map, double alpha, const std::optional<QRectF>& clip) {
+                     const QRectF reach = clip ? reachOf(shape, map).intersected(*clip) : reachOf(shape, map);
                      if (reach.isEmpty()) return;
                      Hasher look;
                      addLook(shape, look);

@@ -16,6 +16,8 @@
 // last to the plain file. A variant is drawn in the same box as the plain picture: only its
 // pixels differ.
 //
+// A clipping group's children are drawn only inside its clip, and measured only there.
+//
 // Thread: the GUI thread, which owns QPixmap. The painter holds no reference into the
 // tree between calls.
 
@@ -29,6 +31,7 @@
 #include <QStaticText>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,11 +83,13 @@ private:
         double height = 0;
     };
 
-    // Calls `visit(shape, map, opacity)` for every shape that draws, in drawing order: what
-    // is hidden or fully transparent is skipped with all it holds, and groups pass their
-    // move, scale and alpha down. Painting and measuring both walk the tree this way.
+    // Calls `visit(shape, map, opacity, clip)` for every shape that draws, in drawing order:
+    // what is hidden or fully transparent is skipped with all it holds, and groups pass their
+    // move, scale, alpha and clip (window units; none when nothing clips) down. Painting and
+    // measuring both walk the tree this way.
     template <class Visit>
-    void forEachShape(const display::Object& object, const Map& parent, double opacity, const Visit& visit);
+    void forEachShape(const display::Object& object, const Map& parent, double opacity,
+                      const std::optional<QRectF>& clip, const Visit& visit);
     void paintShape(const display::Object& object, const Map& map, double opacity);
     // The window rectangle that a shape's pixels can reach.
     QRectF reachOf(const display::Object& object, const Map& map);

@@ -23,7 +23,15 @@ void visit(const display::Object& object, Hasher& hash) {
         addLook(object, hash);
         return;
     }
-    const auto& children = static_cast<const display::Group&>(object).children();
+    const auto& group = static_cast<const display::Group&>(object);
+    hash.add(static_cast<std::uint64_t>(group.clip.has_value()));
+    if (group.clip) {
+        hash.add(group.clip->xMin);
+        hash.add(group.clip->yMin);
+        hash.add(group.clip->xMax);
+        hash.add(group.clip->yMax);
+    }
+    const auto& children = group.children();
     hash.add(static_cast<std::uint64_t>(children.size()));
     for (const auto& child : children) visit(*child, hash);
 }

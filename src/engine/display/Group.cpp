@@ -28,7 +28,9 @@ Bounds Group::localBounds() const {
         all.xMax = std::max(all.xMax, box.xMax);
         all.yMax = std::max(all.yMax, box.yMax);
     }
-    return all;
+    if (!clip) return all;
+    const Bounds shown = all.intersected(*clip);
+    return shown.isEmpty() ? Bounds{} : shown;
 }
 
 bool Group::wouldCycle(const Object* child) const {

@@ -1,8 +1,14 @@
 #pragma once
 // A group holds children drawn in insertion order: the last child is on top. Removing a
 // group removes its children with it.
+//
+// A group may clip: with `clip` set, its children show only inside that box of the
+// group's local coordinates. What lies outside is neither drawn nor hit, and inspection
+// reports only the part inside; the group's own box shrinks to the clip as well. Clips of
+// nested groups add up, each cutting what the outer ones left.
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,6 +45,8 @@ public:
 
     void moveToFront(Object* child);
     void moveToBack(Object* child);
+
+    std::optional<Bounds> clip;
 
 private:
     bool wouldCycle(const Object* child) const;

@@ -1,5 +1,6 @@
 #include "engine/display/Object.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/display/Group.h"
@@ -15,13 +16,22 @@ Transform contentTransform(const Object& object) {
     return t;
 }
 
+Bounds Bounds::intersected(const Bounds& other) const {
+    return {std::max(xMin, other.xMin), std::max(yMin, other.yMin), std::min(xMax, other.xMax),
+            std::min(yMax, other.yMax)};
+}
+
 void Object::clearListeners() {
     touchListeners_.clear();
     tapListeners_.clear();
 }
 
 Bounds Object::contentBounds() const {
-    return contentTransform(*this).apply(localBounds());
+    Bounds box = contentTransform(*this).apply(localBounds());
+    for (const Group* group = parent_; group != nullptr; group = group->parent()) {
+        if (group->clip) box = box.intersected(contentTransform(*group).apply(*group->clip));
+    }
+    return box;
 }
 
 Point Object::localToContent(Point local) const {

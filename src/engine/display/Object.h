@@ -30,6 +30,9 @@ struct Bounds {
     double width() const { return xMax - xMin; }
     double height() const { return yMax - yMin; }
     bool isEmpty() const { return xMax <= xMin || yMax <= yMin; }
+    // The part of this box inside `other`; empty when they do not meet.
+    Bounds intersected(const Bounds& other) const;
+    bool intersects(const Bounds& other) const { return !intersected(other).isEmpty(); }
 };
 
 struct Color {
@@ -80,7 +83,8 @@ public:
     // The object's own box in its local coordinates, before its scale. Groups return the
     // union of their children's boxes.
     virtual Bounds localBounds() const = 0;
-    // The box as it appears in content coordinates, with every ancestor's move and scale.
+    // The box as it appears in content coordinates, with every ancestor's move, scale and
+    // clip; empty when a clip hides it all.
     Bounds contentBounds() const;
     Point localToContent(Point local) const;
     Point contentToLocal(Point content) const;

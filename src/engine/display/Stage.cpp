@@ -1,6 +1,8 @@
 #include "engine/display/Stage.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <functional>
 
 #include "engine/display/Shapes.h"
@@ -24,7 +26,9 @@ bool isSeen(const Object& object) {
 bool collectHits(const std::shared_ptr<Object>& group, const Transform& parent, Point point,
                  std::vector<std::shared_ptr<Object>>& out) {
     const Transform own = parent.inner(*group);
-    const auto& children = static_cast<const Group&>(*group).children();
+    const auto& asGroup = static_cast<const Group&>(*group);
+    if (asGroup.clip && !own.apply(*asGroup.clip).contains(point)) return false;
+    const auto& children = asGroup.children();
     bool hit = false;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         const Object& child = **it;
@@ -56,16 +60,92 @@ Object* findTopmost(Object& object, bool (*present)(const Object&), const std::f
     return matches(object) ? &object : nullptr;
 }
 
-void describe(const Object& object, const Transform& parent, std::vector<DescribedText>& out) {
-    if (!isSeen(object)) return;
-    if (object.kind() == Kind::Text) {
-        const Point anchor = parent.apply(Point{object.x, object.y});
-        out.push_back({object.name, static_cast<const Text&>(object).text, anchor.x, anchor.y});
-    } else if (object.kind() == Kind::Group) {
-        const Transform own = parent.inner(object);
-        for (const auto& child : static_cast<const Group&>(object).children()) describe(*child, own, out);
+// Half opaque or more: what such a rectangle is drawn over no longer reads through it.
+constexpr double kBackdropOpacity = 0.5;
+
+// One walk over the tree in drawing order, gathering the described items and the
+// rectangles that may cover them.
+class Describer {
+public:
+    explicit Describer(const Stage& stage) : stage_(stage) {}
+
+    ScreenDescription run(const Group& root) {
+        visit(root, Transform{}, std::nullopt, "", 1, Reach::Shown);
+        // Only once the walk is over are all the backdrops drawn after an item known.
+        auto& texts = description_.texts;
+        for (std::size_t i = 0; i < texts.size(); ++i) texts[i].isCovered = isCovered(texts[i].bounds, textOrder_[i]);
+        auto& controls = description_.controls;
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            controls[i].isCovered = isCovered(controls[i].bounds, controlOrder_[i]);
+        return std::move(description_);
     }
-}
+
+private:
+    // Whether the user sees the object or only a finger finds it (an invisible touch area).
+    enum class Reach { Shown, Touchable };
+    struct Backdrop {
+        Bounds bounds;
+        std::size_t order;
+    };
+
+    void visit(const Object& object, const Transform& parent, const std::optional<Bounds>& clip,
+               const std::string& layer, double opacity, Reach reach) {
+        if (!takesPart(object)) return;
+        if (!isSeen(object)) reach = Reach::Touchable;
+        opacity *= object.alpha;
+        const std::size_t order = next_++;
+        if (object.kind() == Kind::Group) {
+            const auto& group = static_cast<const Group&>(object);
+            const Transform own = parent.inner(group);
+            std::optional<Bounds> inner = clip;
+            if (group.clip) {
+                const Bounds box = own.apply(*group.clip);
+                inner = clip ? clip->intersected(box) : box;
+            }
+            const std::string& named = layer.empty() ? group.name : layer;
+            for (const auto& child : group.children()) visit(*child, own, inner, named, opacity, reach);
+            return;
+        }
+        const Point anchor = parent.apply(Point{object.x, object.y});
+        const Bounds whole = parent.inner(object).apply(object.localBounds());
+        const Bounds box = clip && !whole.isEmpty() ? whole.intersected(*clip) : whole;
+        // An empty text has a box of no size, yet it is there: a clip hides it only when it
+        // leaves out the text's anchor.
+        if (clip && (whole.isEmpty() ? !clip->contains(anchor) : box.isEmpty())) return;
+        if (object.kind() == Kind::Text && reach == Reach::Shown) {
+            textOrder_.push_back(order);
+            description_.texts.push_back(
+                {object.name, static_cast<const Text&>(object).text, anchor.x, anchor.y, box, layer, false});
+        }
+        if (box.isEmpty()) return;
+        if ((object.hasTouchListeners() || object.hasTapListeners()) && !spansContent(box)) {
+            controlOrder_.push_back(order);
+            description_.controls.push_back({object.name, box, layer, false});
+        }
+        if (object.kind() == Kind::Rect && reach == Reach::Shown &&
+            opacity * static_cast<const Rect&>(object).fill.a >= kBackdropOpacity) {
+            backdrops_.push_back({box, order});
+        }
+    }
+
+    bool spansContent(const Bounds& box) const {
+        return box.contains({0, 0}) && box.contains({stage_.contentWidth(), stage_.contentHeight()});
+    }
+
+    bool isCovered(const Bounds& box, std::size_t order) const {
+        return std::any_of(backdrops_.begin(), backdrops_.end(), [&](const Backdrop& backdrop) {
+            return backdrop.order > order && backdrop.bounds.contains({box.xMin, box.yMin}) &&
+                   backdrop.bounds.contains({box.xMax, box.yMax});
+        });
+    }
+
+    const Stage& stage_;
+    ScreenDescription description_;
+    std::vector<std::size_t> textOrder_;
+    std::vector<std::size_t> controlOrder_;
+    std::vector<Backdrop> backdrops_;
+    std::size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -165,10 +245,8 @@ Object* Stage::findByText(const std::string& text) const {
     });
 }
 
-std::vector<DescribedText> Stage::describeTexts() const {
-    std::vector<DescribedText> out;
-    describe(*root_, Transform{}, out);
-    return out;
+ScreenDescription Stage::describe() const {
+    return Describer(*this).run(*root_);
 }
 
 }  // namespace pacelink::display

@@ -19,6 +19,17 @@
 // error guard; a listener that throws stops the event there. Listeners may remove any
 // object, themselves included: the dispatch holds its own references.
 //
+// A clipping group (Group::clip) cuts hit testing, like drawing, to its clip: a point
+// outside it reaches nothing inside the group.
+//
+// Inspection describes what the user sees, for the scripted driver and the tests: every
+// shown text and every control, each with its box after clipping and its layer, the name
+// of its outermost named group. A control is what a finger can use: an object that takes
+// part in hit testing and listens for touches or taps, unless it spans the whole content
+// area, as backgrounds and modal backdrops do. An item is covered when a rectangle drawn
+// after it, at least half opaque, holds its whole box: such a backdrop puts whatever it
+// hides out of the reader's way.
+//
 // Everything runs on the event thread.
 
 #include <memory>
@@ -34,6 +45,21 @@ struct DescribedText {
     std::string name;
     std::string text;
     double x = 0, y = 0;  // content coordinates of the text's anchor
+    Bounds bounds;        // content coordinates, after clipping
+    std::string layer;
+    bool isCovered = false;
+};
+
+struct DescribedControl {
+    std::string name;
+    Bounds bounds;
+    std::string layer;
+    bool isCovered = false;
+};
+
+struct ScreenDescription {
+    std::vector<DescribedText> texts;        // in drawing order
+    std::vector<DescribedControl> controls;  // in drawing order
 };
 
 class Stage {
@@ -66,8 +92,9 @@ public:
     Object* findByName(const std::string& name) const;
     Object* findByText(const std::string& text) const;
 
-    // Every shown text, in drawing order.
-    std::vector<DescribedText> describeTexts() const;
+    // Every shown text and every control, in drawing order.
+    ScreenDescription describe() const;
+    std::vector<DescribedText> describeTexts() const { return describe().texts; }
 
 private:
     std::vector<std::shared_ptr<Object>> hits(double x, double y) const;

@@ -29,6 +29,8 @@ ScrollList::ScrollList(Toolkit& toolkit, ScrollListOptions options)
 
 void ScrollList::buildView() {
     setPosition(options_.x, options_.y);
+    // A row that straddles an edge shows only its part inside the viewport.
+    view_->clip = display::Bounds{-options_.width / 2, -options_.height / 2, options_.width / 2, options_.height / 2};
     background_ = view_->make<display::Rect>(options_.width, options_.height);
     background_->name = name() + "_BACKGROUND";
     content_ = view_->make<display::Group>();

@@ -1,8 +1,9 @@
 #pragma once
 // A vertical list of rows in a fixed viewport. Each row is a group "<NAME>_ROW_<i>" (i from
 // 0, top to bottom) whose origin is the row's top-left corner; the caller fills it with
-// display objects. Rows wholly outside the viewport are hidden, so neither drawing nor hit
-// testing reaches them.
+// display objects. The list clips to its viewport, so a row cut by an edge shows and takes
+// touches only inside it; rows wholly outside are hidden as well, so that neither drawing
+// nor hit testing walks them.
 //
 // Touches: a transparent layer "<NAME>" over the viewport takes every touch that begins in
 // it. It hands the touch on to the row objects beneath (a tick box or a delete icon in a

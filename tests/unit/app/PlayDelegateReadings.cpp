@@ -11,8 +11,8 @@ class Readings : public WorkoutTest {
 protected:
     std::vector<std::shared_ptr<display::Object>> markers() {
         std::vector<std::shared_ptr<display::Object>> found;
-        if (const auto chart = play().ui().heartChartGroup.lock()) {
-            for (const auto& child : chart->children()) {
+        if (const auto frame = play().ui().heartChartFrame.lock()) {
+            for (const auto& child : frame->children()) {
                 if (child->name == "heartMarker") found.push_back(child);
             }
         }
@@ -106,6 +106,30 @@ TEST_F(Readings, AMarkerSitsPointEightyOneAboveTheChartsBottomPerBeatAboveForty)
     const auto background = play().ui().heartBackground.lock();
     EXPECT_NEAR(background->y - placed[0]->y, 32.4, 1e-9);
     EXPECT_DOUBLE_EQ(placed[0]->x, background->x + background->width);
+}
+
+TEST_F(Readings, MarkersShowOnlyInsideTheChartsFrame) {
+    // A marker enters half past the right edge, and a rate far above the chart's top would
+    // sit above it; the frame must cut both, for the eye and for the finger alike.
+    build();
+    makeReady();
+    if (const auto chart = play().ui().heartChartGroup.lock()) chart->isVisible = true;
+    const auto background = play().ui().heartBackground.lock();
+    const display::Bounds frame = background->contentBounds();
+    for (const int rate : {80, 150}) {
+        SCOPED_TRACE(rate);
+        state().deviceHeartrate = rate;
+        state().readHeartrate(rate);
+        const display::Bounds shown = markers().back()->contentBounds();
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_GE(shown.xMin, frame.xMin);
+        EXPECT_LE(shown.xMax, frame.xMax);
+        EXPECT_GE(shown.yMin, frame.yMin);
+        EXPECT_LE(shown.yMax, frame.yMax);
+    }
+    // Just past the right edge the half of the marker outside the frame hears no touch.
+    const auto outside = app().stage.hitTest(frame.xMax + 3, markers().front()->contentBounds().yMin + 5);
+    EXPECT_EQ(std::count(outside.begin(), outside.end(), markers().front().get()), 0);
 }
 
 TEST_F(Readings, MarkersScrollLeftWhileRunningStandStillWhilePausedAndLeaveAtTheLeftEdge) {

@@ -379,5 +379,92 @@ TEST_F(StageTest, DescribedTextsComeInDrawingOrderAtTheirContentAnchors) {
     EXPECT_DOUBLE_EQ(texts[2].x, 0);
 }
 
+TEST_F(StageTest, AClippingGroupCutsHitsBoxesAndTheDescriptionToItsClip) {
+    // A list viewport from (0, 0) to (100, 50) in a group moved to (10, 10), holding a row
+    // that straddles its lower edge and a row wholly below it.
+    auto list = group(stage.sceneLayer(), "list");
+    list->x = 10;
+    list->y = 10;
+    list->clip = Bounds{0, 0, 100, 50};
+    auto straddling = box(*list, "straddling", 0, 30, 100, 40);
+    listenTap(*straddling);
+    auto below = box(*list, "below", 0, 60, 100, 40);
+    auto label = list->make<Text>("Row", "", 10);
+    label->name = "label";
+    label->x = 50;
+    label->y = 80;  // in the row below, out of sight
+
+    struct Case {
+        const char* what;
+        double x, y;
+        std::vector<std::string> hits;
+    };
+    const std::vector<Case> cases = {
+        {"the shown part of a row", 50, 50, {"straddling", "list"}},
+        {"the cut-off part of a row", 50, 70, {}},
+        {"a row wholly outside", 50, 90, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(hitNames(c.x, c.y), c.hits);
+    }
+
+    const Bounds shown = straddling->contentBounds();
+    EXPECT_DOUBLE_EQ(shown.yMin, 40);
+    EXPECT_DOUBLE_EQ(shown.yMax, 60);
+    EXPECT_TRUE(below->contentBounds().isEmpty());
+    EXPECT_DOUBLE_EQ(list->contentBounds().yMax, 60);
+
+    const ScreenDescription screen = stage.describe();
+    EXPECT_TRUE(screen.texts.empty());
+    ASSERT_EQ(screen.controls.size(), 1u);
+    EXPECT_EQ(screen.controls[0].name, "straddling");
+    EXPECT_DOUBLE_EQ(screen.controls[0].bounds.yMax, 60);
+    EXPECT_EQ(screen.controls[0].layer, "list");
+}
+
+TEST_F(StageTest, TheDescriptionTellsControlsLayersAndWhatABackdropCovers) {
+    auto screen = stage.sceneLayer().make<Group>();  // a scene's view has no name
+    auto background = box(*screen, "background", 0, 0, 480, 320);
+    listen(*background);  // the whole screen's touch area is no control
+    auto readings = group(*screen, "readings");
+    auto inner = group(*readings, "inner");
+    auto speed = inner->make<Text>("8.0", "", 20);
+    speed->name = "speed";
+    speed->x = 50;
+    speed->y = 50;
+    auto edge = readings->make<Text>("edge", "", 20);
+    edge->name = "edge";
+    edge->x = 200;
+    edge->y = 100;
+    auto area = box(*readings, "area", 40, 200, 20, 20);
+    area->isVisible = false;
+    area->isHitTestable = true;
+    listenTap(*area);
+    auto overlay = group(*screen, "overlay");
+    auto shade = box(*overlay, "shade", 0, 0, 200, 300);
+    shade->fill = {0, 0, 0, 1};
+    shade->alpha = 0.5;
+    auto faint = box(*overlay, "faint", 0, 0, 400, 300);
+    faint->fill = {0, 0, 0, 1};
+    faint->alpha = 0.4;  // too faint to hide anything
+    auto go = box(*overlay, "go", 100, 100, 40, 40);
+    listenTap(*go);
+
+    const ScreenDescription described = stage.describe();
+    ASSERT_EQ(described.texts.size(), 2u);
+    EXPECT_EQ(described.texts[0].name, "speed");
+    EXPECT_EQ(described.texts[0].layer, "readings");  // the outermost named group
+    EXPECT_TRUE(described.texts[0].isCovered);
+    EXPECT_EQ(described.texts[1].name, "edge");
+    EXPECT_FALSE(described.texts[1].isCovered);  // the shade holds only part of it
+    ASSERT_EQ(described.controls.size(), 2u);
+    EXPECT_EQ(described.controls[0].name, "area");  // invisible, but a finger finds it
+    EXPECT_TRUE(described.controls[0].isCovered);
+    EXPECT_EQ(described.controls[1].name, "go");
+    EXPECT_EQ(described.controls[1].layer, "overlay");
+    EXPECT_FALSE(described.controls[1].isCovered);  // drawn after the shade
+}
+
 }  // namespace
 }  // namespace pacelink::display

@@ -143,6 +143,27 @@ TEST_F(ScrollListTest, RowsOutsideTheViewportAreHiddenAndTakeNoTouches) {
     EXPECT_TRUE(tapped.empty());
 }
 
+TEST_F(ScrollListTest, ARowCutByTheViewportsEdgeShowsAndTakesTouchesOnlyInside) {
+    auto list = makeList(10);
+    list->scrollTo(20);  // row 5 now reaches 20 units below the viewport
+    int iconTouches = 0;
+    auto icon = list->row(5)->make<display::Rect>(30, 40);
+    icon->x = 20;
+    icon->y = kRow / 2;
+    icon->addTouchListener([&](const display::TouchEvent& event) {
+        if (event.phase == TouchPhase::Began) ++iconTouches;
+        return true;
+    });
+    const double iconX = kWidth / 2 - 200 + 20;
+    const double bottom = kTop + 200;
+    tap(iconX, bottom + 10);  // on the icon, but below the viewport
+    EXPECT_EQ(iconTouches, 0);
+    tap(iconX, bottom - 10);
+    EXPECT_EQ(iconTouches, 1);
+    const display::Bounds shown = icon->contentBounds();
+    EXPECT_DOUBLE_EQ(shown.yMax, bottom);
+}
+
 TEST_F(ScrollListTest, AButtonInARowWorksAndADragOnItScrollsInstead) {
     auto list = makeList(10);
     int releases = 0;
