@@ -42,7 +42,22 @@ protected:
         return {kWidth / 2, kTop + kRow * index + kRow / 2 - offset};
     }
 
+    // An icon at the left of row `index`, as high as `height`, that counts the touches
+    // beginning on it.
+    std::shared_ptr<display::Rect> countingIcon(ScrollList& list, std::size_t index, double height) {
+        auto icon = list.row(index)->make<display::Rect>(30, height);
+        icon->x = 20;
+        icon->y = kRow / 2;
+        icon->addTouchListener([this](const display::TouchEvent& event) {
+            if (event.phase == TouchPhase::Began) ++iconTouches;
+            return true;
+        });
+        return icon;
+    }
+    static constexpr double kIconX = kWidth / 2 - 200 + 20;
+
     std::vector<std::size_t> tapped;
+    int iconTouches = 0;
 };
 
 TEST_F(ScrollListTest, DraggingScrollsWithinTheContent) {
@@ -120,25 +135,17 @@ TEST_F(ScrollListTest, ARowObjectThatListensForTapsTakesTheTap) {
 
 TEST_F(ScrollListTest, RowsOutsideTheViewportAreHiddenAndTakeNoTouches) {
     auto list = makeList(10);
-    int iconTouches = 0;
     // An icon in row 5, which lies just below the viewport until the list scrolls.
-    auto icon = list->row(5)->make<display::Rect>(30, 30);
-    icon->x = 20;
-    icon->y = kRow / 2;
-    icon->addTouchListener([&](const display::TouchEvent& event) {
-        if (event.phase == TouchPhase::Began) ++iconTouches;
-        return true;
-    });
-    const double iconX = kWidth / 2 - 200 + 20;
+    countingIcon(*list, 5, 30);
     EXPECT_EQ(stage.findByText("row 5"), nullptr);
     EXPECT_NE(stage.findByText("row 4"), nullptr);
-    tap(iconX, rowCentre(5).y);
+    tap(kIconX, rowCentre(5).y);
     EXPECT_EQ(iconTouches, 0);
 
     list->scrollTo(200);
     EXPECT_EQ(stage.findByText("row 4"), nullptr);
     EXPECT_NE(stage.findByText("row 5"), nullptr);
-    tap(iconX, rowCentre(5, 200).y);
+    tap(kIconX, rowCentre(5, 200).y);
     EXPECT_EQ(iconTouches, 1);
     EXPECT_TRUE(tapped.empty());
 }
@@ -146,19 +153,11 @@ TEST_F(ScrollListTest, RowsOutsideTheViewportAreHiddenAndTakeNoTouches) {
 TEST_F(ScrollListTest, ARowCutByTheViewportsEdgeShowsAndTakesTouchesOnlyInside) {
     auto list = makeList(10);
     list->scrollTo(20);  // row 5 now reaches 20 units below the viewport
-    int iconTouches = 0;
-    auto icon = list->row(5)->make<display::Rect>(30, 40);
-    icon->x = 20;
-    icon->y = kRow / 2;
-    icon->addTouchListener([&](const display::TouchEvent& event) {
-        if (event.phase == TouchPhase::Began) ++iconTouches;
-        return true;
-    });
-    const double iconX = kWidth / 2 - 200 + 20;
+    const auto icon = countingIcon(*list, 5, 40);
     const double bottom = kTop + 200;
-    tap(iconX, bottom + 10);  // on the icon, but below the viewport
+    tap(kIconX, bottom + 10);  // on the icon, but below the viewport
     EXPECT_EQ(iconTouches, 0);
-    tap(iconX, bottom - 10);
+    tap(kIconX, bottom - 10);
     EXPECT_EQ(iconTouches, 1);
     const display::Bounds shown = icon->contentBounds();
     EXPECT_DOUBLE_EQ(shown.yMax, bottom);
