@@ -47,14 +47,14 @@ std::shared_ptr<display::Rect> makeShade(display::Group& parent, double width, d
 PlayDelegate::PlayDelegate(app::App& app)
     : app_(app),
       sound_(app.ports.audio.load(kSound)),
+      heartChart_(app.ports.scheduler, [this] { return chartMotion(); }),
       clock_(app.ports.scheduler),
       lifetime_(app.ports.scheduler) {}
 
 PlayDelegate::~PlayDelegate() = default;
 
-ports::Scheduler::TimerId PlayDelegate::afterInWorkout(std::int64_t ms, std::function<void()> fn,
-                                                       std::int64_t slackMs) {
-    return workout_ ? workout_->afterWithin(ms, slackMs, std::move(fn)) : 0;
+ports::Scheduler::TimerId PlayDelegate::afterInWorkout(std::int64_t ms, std::function<void()> fn) {
+    return workout_ ? workout_->after(ms, std::move(fn)) : 0;
 }
 
 void PlayDelegate::setLayer(const display::Handle<display::Group>& group, Layer layer) {
@@ -91,7 +91,10 @@ void PlayDelegate::createPlayUI(const std::string& programKey, display::Group& r
             return true;
         });
     createNavBar(*ui_.navGroup.lock());
-    createHeartChart(*ui_.heartChartGroup.lock());
+    createLowerPanel(*ui_.heartChartGroup.lock());
+    heartChart_.create(ui_.heartChartGroup.lock(), app_.stage.contentWidth(), app_.stage.contentHeight());
+    ui_.heartBackground = heartChart_.background();
+    ui_.heartChartFrame = heartChart_.frame();
     createHeartButton(*ui_.heartButtonGroup.lock());
     createReadings(*ui_.mainGroup.lock());
     createTargets();
@@ -111,7 +114,7 @@ void PlayDelegate::resetWorkoutState(const std::string& programKey) {
     // A new workout: every timer of the one before now does nothing.
     workout_.emplace(app_.ports.scheduler);
     clock_.reset();
-    parkedMarkers_.clear();
+    heartChart_.reset();
     app_.ports.scheduler.cancel(hideSliderTimer_);
     app_.ports.scheduler.cancel(canChangeFromMapHighTimer_);
     hideSliderTimer_ = 0;
@@ -223,7 +226,8 @@ void PlayDelegate::createNavBar(display::Group& group) {
 }
 
 void PlayDelegate::createHeartButton(display::Group& group) {
-    auto heart = group.make<display::Image>("images/heart/heart.png", kHeartImageWidth, kHeartImageHeight);
+    auto heart = group.make<display::Image>("images/heart/heart.png", HeartChart::kHeartImageWidth,
+                                            HeartChart::kHeartImageHeight);
     heart->name = "heartButton";
     heart->xScale = heart->yScale = kHeartButtonScale;
     heart->alpha = kHeartButtonAlpha;
@@ -239,6 +243,13 @@ void PlayDelegate::createHeartButton(display::Group& group) {
         toggleChart();
         return true;
     });
+}
+
+HeartChart::Motion PlayDelegate::chartMotion() const {
+    const auto& s = app_.state;
+    if (s.isEnd) return HeartChart::Motion::Ended;
+    if (s.isPause || isShown(ui_.pauseGroup)) return HeartChart::Motion::Halted;
+    return HeartChart::Motion::Moving;
 }
 
 void PlayDelegate::showConnectionNotice(display::Group& root) {
@@ -445,7 +456,7 @@ void PlayDelegate::playViewDestroy() {
     // The screen is gone, and with it its workout: the chart markers, the clock and the
     // trace stop at their next run.
     workout_.reset();
-    parkedMarkers_.clear();
+    heartChart_.reset();
 }
 
 }  // namespace pacelink::plugins

@@ -15,11 +15,11 @@
 //   defaults), and sets `sendStartCommand` and `readTime` anywhere within its create phase.
 //   Hooks are looked up by name at every call.
 // - Timers are never cancelled when a screen is left. Those of a workout (the countdown,
-//   the clock and trace chains, the chart markers, the touch-gate openers) belong to the
-//   workout that set them: they do nothing once that workout has been replaced by a new
-//   `createPlayUI` or its screen destroyed. The clock and trace chains also stop at their
-//   first run after the workout has ended. The stop frames and the leaving navigation
-//   outlive the screen on purpose.
+//   the clock and trace chains, the heart chart's markers, the touch-gate openers) belong
+//   to the workout that set them: they do nothing once that workout has been replaced by
+//   a new `createPlayUI` or its screen destroyed. The clock and trace chains also stop at
+//   their first run after the workout has ended. The stop frames and the leaving
+//   navigation outlive the screen on purpose.
 // - A history row that the store fails to insert is logged with the store's error and
 //   reported to the user in a native alert; the screen is left all the same.
 
@@ -28,8 +28,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "app/plugins/HeartChart.h"
 #include "engine/display/Group.h"
 #include "engine/display/Shapes.h"
 #include "engine/ports/Audio.h"
@@ -131,21 +131,8 @@ public:
     static constexpr std::int64_t kRouteLockMs = 60000;
     static constexpr std::int64_t kTreadmillCheckerMs = 6000;
     static constexpr std::int64_t kOtherCheckerMs = 11000;
-    static constexpr std::int64_t kMarkerFirstMoveMs = 100;
-    static constexpr std::int64_t kMarkerStepMs = 10;
-    // How late a marker's step may come, so that the platform can wake once for several
-    // steps: about a display frame while the chart shows, far more while nobody sees it.
-    static constexpr std::int64_t kMarkerSlackShownMs = 30;
-    static constexpr std::int64_t kMarkerSlackHiddenMs = 250;
     // A workout of this many seconds or fewer leaves no history row.
     static constexpr int kShortestSavedSeconds = 10;
-    // Heart rates up to this draw no chart marker; each beat above it lifts one by 0.81.
-    static constexpr int kChartFloorBpm = 40;
-    static constexpr double kChartPointsPerBeat = 0.81;
-    static constexpr double kMarkerEndMargin = 40;
-    // The heart picture, drawn at 70 % as the chart's button and at half size as a marker.
-    static constexpr double kHeartImageWidth = 48;
-    static constexpr double kHeartImageHeight = 44;
     static constexpr const char* kStopFrame = "20000000";
     static constexpr const char* kPauseFrame = "20020000";
     static constexpr const char* kSound = "start.wav";
@@ -220,6 +207,9 @@ private:
     void createLowerPanel(display::Group& group);
     void showConnectionNotice(display::Group& root);
     void installReadings();
+    // Whether the chart's markers move: they stand while the workout is paused or its
+    // pause overlay shows, and for good once it has ended.
+    HeartChart::Motion chartMotion() const;
     // The workout's actions.
     void startAction();
     void leave(Leave kind);
@@ -232,20 +222,6 @@ private:
 
     // Readings, in PlayReadings.cpp.
     void createReadings(display::Group& group);
-    void createHeartChart(display::Group& group);
-    void addChartMarker(int heartrate);
-    // A marker and the time of its next step.
-    struct ChartMarker {
-        std::weak_ptr<display::Image> image;
-        std::int64_t stepDueMs;
-    };
-    void scheduleMarker(const ChartMarker& marker);
-    void moveMarker(ChartMarker marker);
-    std::int64_t markerSlackMs() const;
-    bool isChartHalted() const;
-    void parkMarker(const std::weak_ptr<display::Image>& marker);
-    void watchParkedMarkersLater();
-    void watchParkedMarkers();
     double toAppUnits(double value) const;
 
     // Controls, in PlayControls.cpp.
@@ -275,10 +251,9 @@ private:
     HistoryRow historyRow(const Figures& figures) const;
     void insertHistory(const HistoryRow& row);
 
-    // Runs `fn` after `ms`, within the platform's slack (ports::Scheduler), while the
-    // workout that set it is the current one; between workouts nothing is set and 0 is given.
-    ports::Scheduler::TimerId afterInWorkout(std::int64_t ms, std::function<void()> fn,
-                                             std::int64_t slackMs = 0);
+    // Runs `fn` after `ms` while the workout that set it is the current one; between
+    // workouts nothing is set and 0 is given.
+    ports::Scheduler::TimerId afterInWorkout(std::int64_t ms, std::function<void()> fn);
     static void setLayer(const display::Handle<display::Group>& group, Layer layer);
     static bool isShown(const display::Handle<display::Group>& group);
 
@@ -293,8 +268,7 @@ private:
     bool saved_ = false;
     ports::Scheduler::TimerId hideSliderTimer_ = 0;
     ports::Scheduler::TimerId canChangeFromMapHighTimer_ = 0;
-    // Chart markers standing still while the workout is paused, waiting on one timer.
-    std::vector<std::weak_ptr<display::Image>> parkedMarkers_;
+    HeartChart heartChart_;
     // The timers of the workout on screen, ended when it is replaced or its screen goes.
     std::optional<ports::Lifetime> workout_;
     // The running clock chain, ended by the next one, so that seconds are never counted twice.

@@ -1,5 +1,5 @@
 // The reading displays of the workout screen, the default reading handlers that the link
-// calls for each data frame, and the scrolling heart-rate chart.
+// calls for each data frame, which feed the heart-rate chart (HeartChart).
 
 #include <algorithm>
 
@@ -21,13 +21,6 @@ constexpr double kCaptionRise = 26;
 constexpr double kUnitGap = 4;
 // Captions keep clear of the screen's left edge, however wide their value grows.
 constexpr double kLeftMargin = 10;
-
-constexpr double kChartLeftShare = 0.225;
-constexpr double kChartBottomShare = 0.9;
-constexpr double kChartWidthShare = 0.55;
-constexpr double kChartHeightShare = 0.3;
-constexpr double kChartAlpha = 0.6;
-constexpr double kMarkerScale = 0.5;
 
 constexpr std::size_t kFlagBits = 8;
 
@@ -144,106 +137,6 @@ void PlayDelegate::createReadings(display::Group& group) {
     setShown(rpm, s.shows.rpm);
 }
 
-void PlayDelegate::createHeartChart(display::Group& group) {
-    const double width = app_.stage.contentWidth();
-    const double height = app_.stage.contentHeight();
-    createLowerPanel(group);
-    auto frame = group.make<display::Group>();
-    frame->name = "heartChartFrame";
-    auto background = frame->make<display::Image>("images/heart/heartBackground.png", width * kChartWidthShare,
-                                                  height * kChartHeightShare);
-    background->name = "heartBackground";
-    background->anchorX = 0;
-    background->anchorY = 1;
-    background->x = width * kChartLeftShare;
-    background->y = height * kChartBottomShare;
-    background->alpha = kChartAlpha;
-    // A marker enters half past the right edge and a fast heart rides above the top; the
-    // frame shows only what lies on the chart.
-    frame->clip = display::Bounds{background->x, background->y - background->height,
-                                  background->x + background->width, background->y};
-    ui_.heartBackground = background;
-    ui_.heartChartFrame = frame;
-    group.isVisible = false;
-}
-
-void PlayDelegate::addChartMarker(int heartrate) {
-    const auto frame = ui_.heartChartFrame.lock();
-    const auto background = ui_.heartBackground.lock();
-    if (!frame || !background) return;
-    auto marker = frame->make<display::Image>("images/heart/heart.png", kHeartImageWidth, kHeartImageHeight);
-    marker->name = "heartMarker";
-    marker->xScale = marker->yScale = kMarkerScale;
-    marker->x = background->x + background->width;
-    marker->y = background->y - kChartPointsPerBeat * (heartrate - kChartFloorBpm);
-    scheduleMarker(ChartMarker{marker, app_.ports.scheduler.nowMs() + kMarkerFirstMoveMs});
-}
-
-void PlayDelegate::scheduleMarker(const ChartMarker& marker) {
-    const std::int64_t wait = marker.stepDueMs - app_.ports.scheduler.nowMs();
-    afterInWorkout(
-        wait, [this, marker] { moveMarker(marker); }, markerSlackMs());
-}
-
-std::int64_t PlayDelegate::markerSlackMs() const {
-    return isShown(ui_.heartChartGroup) ? kMarkerSlackShownMs : kMarkerSlackHiddenMs;
-}
-
-void PlayDelegate::moveMarker(ChartMarker marker) {
-    const auto image = marker.image.lock();
-    // Once the workout has ended the line stands still where it is.
-    if (!image || app_.state.isEnd) return;
-    const auto background = ui_.heartBackground.lock();
-    if (!background) return;
-    if (isChartHalted()) {
-        parkMarker(marker.image);
-        return;
-    }
-    // A step that comes late, because the platform used the slack, takes the steps it
-    // missed as well, so the line scrolls at the same speed however the loop wakes.
-    const std::int64_t steps = 1 + (app_.ports.scheduler.nowMs() - marker.stepDueMs) / kMarkerStepMs;
-    marker.stepDueMs += steps * kMarkerStepMs;
-    image->x -= static_cast<double>(steps);
-    if (image->x < background->x + kMarkerEndMargin) {
-        image->removeSelf();
-        return;
-    }
-    scheduleMarker(marker);
-}
-
-bool PlayDelegate::isChartHalted() const {
-    return app_.state.isPause || isShown(ui_.pauseGroup);
-}
-
-void PlayDelegate::parkMarker(const std::weak_ptr<display::Image>& marker) {
-    // A paused workout still takes a marker for every frame, and the ready screen waits
-    // paused for as long as the user likes. Were each standing marker to keep its own
-    // timer, the timers would pile up with the length of the pause; one timer for all of
-    // them keeps the cost flat, and the line moves off together on the same step.
-    parkedMarkers_.push_back(marker);
-    if (parkedMarkers_.size() == 1) watchParkedMarkersLater();
-}
-
-void PlayDelegate::watchParkedMarkersLater() {
-    afterInWorkout(
-        kMarkerStepMs, [this] { watchParkedMarkers(); }, markerSlackMs());
-}
-
-void PlayDelegate::watchParkedMarkers() {
-    if (app_.state.isEnd) {
-        parkedMarkers_.clear();
-        return;
-    }
-    if (isChartHalted()) {
-        watchParkedMarkersLater();
-        return;
-    }
-    const std::vector<std::weak_ptr<display::Image>> parked = std::move(parkedMarkers_);
-    parkedMarkers_.clear();
-    const std::int64_t now = app_.ports.scheduler.nowMs();
-    for (const auto& marker : parked) moveMarker(ChartMarker{marker, now});
-}
-
 double PlayDelegate::toAppUnits(double value) const {
     return app::consoleToApp(value, app_.state.isGetMetric, app_.state.setting.isMetric);
 }
@@ -315,7 +208,7 @@ void PlayDelegate::readHeartrate(int /*heartrate*/) {
     if (!s.isStart || s.isEnd) return;
     s.heart = source;
     show(values_.heart, toLedString(source));
-    if (source > kChartFloorBpm) addChartMarker(source);
+    heartChart_.addMarker(source);
 }
 
 void PlayDelegate::readIncline(const std::string& hexDigits) {

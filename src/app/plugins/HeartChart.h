@@ -1,0 +1,94 @@
+#pragma once
+// The heart-rate chart of the workout screen: a picture on a layer of its own, hidden until
+// the heart button shows it, and a marker for every heart rate above 40 beats, shown only
+// where it lies on the picture. A marker
+// enters at the chart's right edge, as high above its bottom as the rate is above 40, waits
+// 100 ms, then moves one point left every 10 ms and goes at 40 points from the left edge.
+//
+// Contract:
+// - Thread: the event thread only.
+// - Ownership: the workout screen owns one chart for the app's run and builds it anew into
+//   each workout's layer with `create`: a frame clipped to the picture, holding the picture
+//   and the markers. They belong to the screen's root group; the chart holds weak handles
+//   only, so a marker whose screen is gone is left alone.
+// - Timers: a moving marker steps on a timer of its own, with a slack that lets the
+//   platform wake once for several markers; markers that stand while the chart is halted
+//   wait together on one timer, so a long pause costs one timer however many markers
+//   pile up. Every timer ends with `reset` (which `create` also does) and with the chart.
+// - Motion: the chart asks `motion` at every step. Halted markers stand where they are and
+//   set off together on the same step; once Ended they stand for good.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/display/Group.h"
+#include "engine/display/Shapes.h"
+#include "engine/ports/Lifetime.h"
+#include "engine/ports/Scheduler.h"
+
+namespace pacelink::plugins {
+
+class HeartChart {
+public:
+    enum class Motion { Moving, Halted, Ended };
+
+    static constexpr std::int64_t kMarkerFirstMoveMs = 100;
+    static constexpr std::int64_t kMarkerStepMs = 10;
+    // How late a marker's step may come, so that the platform can wake once for several
+    // steps: about a display frame while the chart shows, far more while nobody sees it.
+    static constexpr std::int64_t kMarkerSlackShownMs = 30;
+    static constexpr std::int64_t kMarkerSlackHiddenMs = 250;
+    // Heart rates up to this draw no marker; each beat above it lifts one by 0.81.
+    static constexpr int kChartFloorBpm = 40;
+    static constexpr double kChartPointsPerBeat = 0.81;
+    static constexpr double kMarkerEndMargin = 40;
+    // The heart picture, drawn at half size as a marker; the screen's heart button uses it
+    // too.
+    static constexpr double kHeartImageWidth = 48;
+    static constexpr double kHeartImageHeight = 44;
+
+    HeartChart(ports::Scheduler& scheduler, std::function<Motion()> motion);
+    HeartChart(const HeartChart&) = delete;
+    HeartChart& operator=(const HeartChart&) = delete;
+
+    // Builds the chart into `layer`, hidden, for a content area of that size; what the
+    // build before set going ends.
+    void create(const std::shared_ptr<display::Group>& layer, double contentWidth, double contentHeight);
+    // Ends every marker's timer and forgets the standing markers; they stay where they are.
+    void reset();
+    // A marker for `heartrate`; none for 40 beats or fewer, or when the chart is gone.
+    void addMarker(int heartrate);
+
+    const display::Handle<display::Group>& frame() const { return frame_; }
+    const display::Handle<display::Image>& background() const { return background_; }
+
+private:
+    // A marker and the time of its next step.
+    struct Marker {
+        std::weak_ptr<display::Image> image;
+        std::int64_t stepDueMs;
+    };
+
+    void schedule(const Marker& marker);
+    void move(Marker marker);
+    void park(const std::weak_ptr<display::Image>& marker);
+    void watchParkedLater();
+    void watchParked();
+    // Runs `fn` after `ms`, with the slack for the chart as it is shown now.
+    void later(std::int64_t ms, std::function<void()> fn);
+    std::int64_t slackMs() const;
+
+    ports::Scheduler& scheduler_;
+    std::function<Motion()> motion_;
+    display::Handle<display::Group> layer_;
+    display::Handle<display::Group> frame_;
+    display::Handle<display::Image> background_;
+    // Markers standing still while the chart is halted, waiting on one timer.
+    std::vector<std::weak_ptr<display::Image>> parked_;
+    // Reset with the chart, so that the timers of a build before do nothing.
+    ports::Lifetime lifetime_;
+};
+
+}  // namespace pacelink::plugins

@@ -1,0 +1,144 @@
+// The heart-rate chart on its own: a layer, a virtual scheduler and a motion the test sets,
+// with no workout screen around it.
+
+#include "app/plugins/HeartChart.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/headless/VirtualScheduler.h"
+
+namespace pacelink::plugins {
+namespace {
+
+constexpr double kWidth = 512;
+constexpr double kHeight = 320;
+
+class HeartChartTest : public ::testing::Test {
+protected:
+    HeartChartTest() { chart->create(layer, kWidth, kHeight); }
+
+    std::vector<std::shared_ptr<display::Object>> markers() const {
+        std::vector<std::shared_ptr<display::Object>> found;
+        const auto frame = chart->frame().lock();
+        if (!frame) return found;
+        for (const auto& child : frame->children()) {
+            if (child->name == "heartMarker") found.push_back(child);
+        }
+        return found;
+    }
+
+    double rightEdge() const {
+        const auto background = chart->background().lock();
+        return background->x + background->width;
+    }
+
+    headless::VirtualScheduler scheduler;
+    HeartChart::Motion motion = HeartChart::Motion::Moving;
+    std::shared_ptr<display::Group> layer = std::make_shared<display::Group>();
+    std::unique_ptr<HeartChart> chart = std::make_unique<HeartChart>(scheduler, [this] { return motion; });
+};
+
+TEST_F(HeartChartTest, StartsHiddenAndPlacesAMarkerByItsRateAboveForty) {
+    EXPECT_FALSE(layer->isVisible);
+    const auto background = chart->background().lock();
+    ASSERT_TRUE(background);
+    struct Case {
+        int bpm;
+        bool marker;
+        double rise;
+    };
+    for (const Case& c : {Case{0, false, 0}, Case{40, false, 0}, Case{41, true, 0.81}, Case{80, true, 32.4},
+                          Case{200, true, 129.6}}) {
+        SCOPED_TRACE(c.bpm);
+        layer->removeAll();
+        chart->create(layer, kWidth, kHeight);
+        chart->addMarker(c.bpm);
+        const auto placed = markers();
+        ASSERT_EQ(placed.size(), c.marker ? 1u : 0u);
+        if (!c.marker) continue;
+        EXPECT_DOUBLE_EQ(placed[0]->x, rightEdge());
+        EXPECT_NEAR(chart->background().lock()->y - placed[0]->y, c.rise, 1e-9);
+    }
+}
+
+TEST_F(HeartChartTest, HaltedMarkersWaitOnOneTimerAndSetOffTogether) {
+    chart->addMarker(90);
+    scheduler.advance(HeartChart::kMarkerFirstMoveMs + 50);
+    motion = HeartChart::Motion::Halted;
+    for (int n = 0; n < 200; ++n) {
+        chart->addMarker(60 + n % 50);
+        scheduler.advance(HeartChart::kMarkerFirstMoveMs + 10);
+    }
+    const auto standing = markers();
+    ASSERT_EQ(standing.size(), 201u);
+    EXPECT_EQ(scheduler.pendingCount(), 1u);
+    std::vector<double> before;
+    for (const auto& marker : standing) before.push_back(marker->x);
+    scheduler.advance(5000);
+    for (std::size_t i = 0; i < standing.size(); ++i) EXPECT_DOUBLE_EQ(standing[i]->x, before[i]);
+
+    motion = HeartChart::Motion::Moving;
+    scheduler.advance(HeartChart::kMarkerStepMs);
+    for (std::size_t i = 0; i < standing.size(); ++i) EXPECT_DOUBLE_EQ(standing[i]->x, before[i] - 1);
+}
+
+TEST_F(HeartChartTest, EndedMarkersStandForGoodAndTheirTimersStop) {
+    chart->addMarker(90);
+    scheduler.advance(500);
+    const auto marker = markers().at(0);
+    const double at = marker->x;
+    motion = HeartChart::Motion::Ended;
+    scheduler.advance(100);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    motion = HeartChart::Motion::Moving;
+    scheduler.advance(60000);
+    EXPECT_DOUBLE_EQ(marker->x, at);
+    EXPECT_TRUE(marker->isInTree());
+}
+
+TEST_F(HeartChartTest, AMarkerLeavesFortyPointsFromTheLeftEdge) {
+    chart->addMarker(90);
+    const auto marker = markers().at(0);
+    const double travel = rightEdge() - (chart->background().lock()->x + HeartChart::kMarkerEndMargin);
+    // The first step comes after 100 ms, and the step that crosses the margin is the
+    // whole travel plus one.
+    const std::int64_t crossingMs =
+        HeartChart::kMarkerFirstMoveMs + static_cast<std::int64_t>(travel) * HeartChart::kMarkerStepMs;
+    scheduler.advance(crossingMs - 1);
+    EXPECT_TRUE(marker->isInTree());
+    scheduler.advance(1);
+    EXPECT_FALSE(marker->isInTree());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(HeartChartTest, TimersOfAResetOrDestroyedChartDoNothing) {
+    // A moving marker and standing ones, so that both kinds of timer are pending.
+    const auto pendingBoth = [this] {
+        motion = HeartChart::Motion::Moving;
+        chart->addMarker(90);
+        scheduler.advance(HeartChart::kMarkerFirstMoveMs);
+        motion = HeartChart::Motion::Halted;
+        chart->addMarker(100);
+        scheduler.advance(HeartChart::kMarkerFirstMoveMs);
+        motion = HeartChart::Motion::Moving;
+    };
+    pendingBoth();
+    std::vector<double> before;
+    for (const auto& marker : markers()) before.push_back(marker->x);
+    chart->reset();
+    scheduler.advance(1000);
+    const auto afterReset = markers();
+    ASSERT_EQ(afterReset.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_DOUBLE_EQ(afterReset[i]->x, before[i]);
+
+    pendingBoth();
+    chart.reset();
+    scheduler.advance(1000);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace pacelink::plugins
