@@ -58,9 +58,13 @@ TEST(ConsoleBytes, NoiseAndBrokenFramesAreDroppedAndTheFramesAroundThemArrive) {
     };
     const std::vector<Case> cases{
         {"two frames in one notification", kTreadmillStatus + data, {kTreadmillStatus, data}},
-        {"noise before and between frames", "00FF13" + kTreadmillStatus + "0102" + data, {kTreadmillStatus, data}},
+        {"noise before and between frames",
+         "00FF13" + kTreadmillStatus + "0102" + data,
+         {kTreadmillStatus, data}},
         {"a frame with a wrong checksum", badChecksum + kTreadmillStatus, {kTreadmillStatus}},
-        {"a frame cut short by a lost notification", data.substr(0, 10) + kTreadmillStatus, {kTreadmillStatus}},
+        {"a frame cut short by a lost notification",
+         data.substr(0, 10) + kTreadmillStatus,
+         {kTreadmillStatus}},
         {"stray lead bytes", "2040" + kTreadmillStatus + data, {kTreadmillStatus, data}},
     };
     for (const Case& c : cases) {
@@ -93,13 +97,15 @@ TEST(ConsoleBytes, TextThatIsNotWholeBytesIsACommandError) {
 
 // Every event of a quick workout, start-up left out, in which the console's frames reach
 // the app by `deliver`.
-std::vector<std::string> quickWorkout(const std::function<std::string(const std::vector<std::string>&)>& deliver) {
+std::vector<std::string> quickWorkout(
+    const std::function<std::string(const std::vector<std::string>&)>& deliver) {
     DriverSession session;
     session.take();
     DataFrame running;
     running.main = 50;
     running.heart = 95;
-    std::string script = "advance 3400\nconnect\nadvance 3000\n" + deliver({kTreadmillStatus, running.hex()}) +
+    std::string script = "advance 3400\nconnect\nadvance 3000\n" +
+                         deliver({kTreadmillStatus, running.hex()}) +
                          "tap quick\nadvance 1300\ntap startBtn\n";
     for (int second = 1; second <= 15; ++second) {
         running.distance = second;
@@ -126,8 +132,9 @@ TEST(ConsoleBytes, AWorkoutFedAsRawPiecesGoesExactlyAsOneFedAsFrames) {
     // The comparison proves something only if the workout ran: the app answered the
     // console and stopped it on leaving.
     const auto linesWith = [&asFrames](const std::string& text) {
-        return std::count_if(asFrames.begin(), asFrames.end(),
-                             [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+        return std::count_if(asFrames.begin(), asFrames.end(), [&text](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
     };
     EXPECT_GT(linesWith("\"sent\""), 10);
     EXPECT_GT(linesWith("\"sent\":\"" + kStopFrame + "\""), 0);

@@ -12,8 +12,8 @@ namespace pacelink::scene {
 
 class Devicelist : public scenes::Scene {
 public:
-    Devicelist(app::AppState& state, ports::Scheduler& scheduler, ports::Bridge& bridge, scenes::SceneManager& scenes,
-               plugins::UIBase& ui, const plugins::I18n& i18n)
+    Devicelist(app::AppState& state, ports::Scheduler& scheduler, ports::Bridge& bridge,
+               scenes::SceneManager& scenes, plugins::UIBase& ui, const plugins::I18n& i18n)
         : state_(state), scheduler_(scheduler), bridge_(bridge), scenes_(scenes), ui_(ui), i18n_(i18n) {}
     void create(display::Group& view) override;
     void show(scenes::Phase phase) override;

@@ -24,8 +24,8 @@ public:
     static constexpr std::int64_t kFirstFrameMs = 500;
     static constexpr std::int64_t kPollAfterStartMs = 3000;
 
-    Quick(app::AppState& state, ports::Scheduler& scheduler, scenes::SceneManager& scenes, plugins::UIBase& ui,
-          plugins::PlayDelegate& play)
+    Quick(app::AppState& state, ports::Scheduler& scheduler, scenes::SceneManager& scenes,
+          plugins::UIBase& ui, plugins::PlayDelegate& play)
         : state_(state), scenes_(scenes), ui_(ui), play_(play), lifetime_(scheduler) {}
 
     void create(display::Group& view) override;
