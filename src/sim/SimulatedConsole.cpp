@@ -112,7 +112,8 @@ SimulatedConsole::SimulatedConsole(ports::Scheduler& scheduler, const Config& co
           return fitted;
       }()),
       physics_(config_),
-      lastMs_(scheduler.nowMs()) {}
+      lastMs_(scheduler.nowMs()),
+      lifetime_(scheduler) {}
 
 void SimulatedConsole::catchUp() {
     const std::int64_t now = scheduler_.nowMs();
@@ -161,8 +162,7 @@ void SimulatedConsole::applyControl(std::uint8_t control, std::uint8_t a, std::u
 }
 
 void SimulatedConsole::answerLater(Answer answer) {
-    scheduler_.after(kAnswerDelayMs, [this, token = std::weak_ptr<int>(alive_), answer] {
-        if (token.expired()) return;
+    lifetime_.after(kAnswerDelayMs, [this, answer] {
         catchUp();
         send(answer == Answer::Status ? statusFrame() : dataFrame());
     });
@@ -252,7 +252,7 @@ bool SimulatedConsole::dropsThisAnswer() {
 
 void SimulatedConsole::send(const std::vector<std::uint8_t>& body) {
     if (silence_ == Switch::On || dropsThisAnswer()) return;
-    const std::weak_ptr<int> token = alive_;
+    const auto stillHere = lifetime_.bind([] { return true; });
     const int copies = duplicate_ == Switch::On ? 2 : 1;
     for (int i = 0; i < copies; ++i) {
         std::uint8_t offset = 0;
@@ -263,7 +263,7 @@ void SimulatedConsole::send(const std::vector<std::uint8_t>& body) {
         // The sink is copied first: it may destroy this console, and with it `onFrame`.
         const auto sink = onFrame;
         if (sink) sink(hexText(body, offset));
-        if (token.expired()) return;
+        if (!stillHere()) return;
     }
 }
 

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
 #include "sim/ConsoleConfig.h"
 #include "sim/ConsolePhysics.h"
@@ -121,8 +122,8 @@ private:
     int corruptNext_ = 0;
     Switch silence_ = Switch::Off;
 
-    // Pending timers hold a weak copy; once the console is gone they do nothing.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Last, so that pending answers end before the console they would read.
+    ports::Lifetime lifetime_;
 };
 
 }  // namespace pacelink::sim

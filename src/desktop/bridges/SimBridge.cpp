@@ -41,7 +41,12 @@ int simulatedHeartRate(std::int64_t elapsedMs) {
 }
 
 SimBridge::SimBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log, sim::Units units)
-    : HandlerBridge(guard), scheduler_(scheduler), log_(log), units_(units) {}
+    : HandlerBridge(guard),
+      scheduler_(scheduler),
+      log_(log),
+      units_(units),
+      consoleConnection_(scheduler),
+      strapConnection_(scheduler) {}
 
 SimBridge::~SimBridge() = default;
 
@@ -63,19 +68,14 @@ void SimBridge::startListing(EntriesListener listener) {
 }
 
 void SimBridge::connectEntry(const std::string& id) {
-    std::weak_ptr<int> alive = alive_;
     if (id == kStrapId) {
         dropStrap();
-        const std::uint64_t generation = ++strapGeneration_;
-        scheduler_.after(kConnectDelayMs, [this, alive, generation] {
-            if (alive.expired() || generation != strapGeneration_) return;
+        strapConnection_.after(kConnectDelayMs, [this] {
             connected_.strap = true;
             strapStartMs_ = scheduler_.nowMs();
             log_.write("simulated heart-rate strap connected");
             raiseConnecting();
-            scheduler_.after(kHeartRateEveryMs, [this, alive, generation] {
-                if (!alive.expired() && generation == strapGeneration_) beat();
-            });
+            strapConnection_.after(kHeartRateEveryMs, [this] { beat(); });
         });
         return;
     }
@@ -89,9 +89,7 @@ void SimBridge::connectEntry(const std::string& id) {
     console_->onFrame = [this](const std::string& hex) {
         if (connected_.console) raiseFrame(hex);
     };
-    const std::uint64_t generation = ++consoleGeneration_;
-    scheduler_.after(kConnectDelayMs, [this, alive, generation, name = std::string(displayName(*kind))] {
-        if (alive.expired() || generation != consoleGeneration_) return;
+    consoleConnection_.after(kConnectDelayMs, [this, name = std::string(displayName(*kind))] {
         connected_.console = true;
         log_.write(name + " connected");
         raiseConnecting();
@@ -101,11 +99,7 @@ void SimBridge::connectEntry(const std::string& id) {
 void SimBridge::beat() {
     raiseHeartRate(std::to_string(simulatedHeartRate(scheduler_.nowMs() - strapStartMs_)));
     if (!connected_.strap) return;
-    std::weak_ptr<int> alive = alive_;
-    const std::uint64_t generation = strapGeneration_;
-    scheduler_.after(kHeartRateEveryMs, [this, alive, generation] {
-        if (!alive.expired() && generation == strapGeneration_) beat();
-    });
+    strapConnection_.after(kHeartRateEveryMs, [this] { beat(); });
 }
 
 void SimBridge::disconnectDevice() {
@@ -119,7 +113,7 @@ void SimBridge::disconnectDevice() {
 void SimBridge::dropConsole() {
     const bool wasConnected = connected_.console;
     connected_.console = false;
-    ++consoleGeneration_;
+    consoleConnection_.reset();
     console_.reset();
     if (wasConnected) {
         log_.write("simulated machine disconnected");
@@ -130,7 +124,7 @@ void SimBridge::dropConsole() {
 void SimBridge::dropStrap() {
     const bool wasConnected = connected_.strap;
     connected_.strap = false;
-    ++strapGeneration_;
+    strapConnection_.reset();
     if (wasConnected) {
         log_.write("simulated heart-rate strap disconnected");
         raiseDisconnecting();

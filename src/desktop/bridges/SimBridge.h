@@ -19,6 +19,7 @@
 #include "desktop/bridges/DeviceSource.h"
 #include "desktop/bridges/HandlerBridge.h"
 #include "engine/ports/ErrorGuard.h"
+#include "engine/ports/Lifetime.h"
 #include "engine/ports/Log.h"
 #include "engine/ports/Scheduler.h"
 #include "sim/SimulatedConsole.h"
@@ -64,12 +65,11 @@ private:
     sim::Units units_;
     std::unique_ptr<sim::SimulatedConsole> console_;
     Connected connected_;
-    // Move on with every connection, so that a pending connect or beat of an earlier one
-    // does nothing.
-    std::uint64_t consoleGeneration_ = 0;
-    std::uint64_t strapGeneration_ = 0;
     std::int64_t strapStartMs_ = 0;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Reset with every connection and drop, so that a pending connect or beat of an earlier
+    // one does nothing; last, so that they end before what their timers touch.
+    ports::Lifetime consoleConnection_;
+    ports::Lifetime strapConnection_;
 };
 
 // The heart rate the simulated strap reports after `elapsedMs` of wearing it: it breathes
