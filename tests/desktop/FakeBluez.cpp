@@ -178,7 +178,7 @@ TEST_F(FakeFitnessMachinesTest, ATreadmillAndABikeAreConsolesOfFrames) {
 
     bridge.connectDevice(kTreadmill);
     ASSERT_TRUE(spinUntil([&] { return connected == 1; })) << "read, enabled, then connected";
-    EXPECT_TRUE(log.contains("treadmill of the fitness machine service"));
+    EXPECT_TRUE(log.contains("speaks the fitness machine service (treadmill)"));
     bridge.speakString(kUserFrame);
     ASSERT_TRUE(spinUntil([&] { return heard("400464A0080F00005F"); })) << "the ranges as the status frame";
     ASSERT_TRUE(spinUntil([&] { return wrote("WriteValue [0]"); })) << "control asked for";

@@ -42,7 +42,7 @@ struct Heard {
 class TcpConsoleTest : public ::testing::Test {
 protected:
     std::unique_ptr<TcpBridge> bridgeTo(quint16 port) {
-        auto bridge = std::make_unique<TcpBridge>(guard, log, "127.0.0.1", port);
+        auto bridge = std::make_unique<TcpBridge>(scheduler, guard, log, "127.0.0.1", port);
         heard.listenTo(*bridge);
         return bridge;
     }
@@ -133,6 +133,32 @@ TEST_F(TcpConsoleTest, LinesThatAreNotFramesAreDroppedAndTheRestStillArrives) {
     EXPECT_TRUE(log.contains("overlong line"));
 }
 
+TEST_F(TcpConsoleTest, AMachineOfTheFitnessMachineServiceIsHeardAsAConsoleOfFrames) {
+    SimServer server(scheduler, log, sim::defaultConfig(sim::Kind::Treadmill, sim::Units::Metric),
+                     SimServer::Protocol::FitnessMachine);
+    ASSERT_TRUE(server.listen(0));
+    auto bridge = bridgeTo(server.port());
+    bridge->connectEntry(bridge->address());
+    ASSERT_TRUE(spinUntil([&] { return log.contains("speaks the fitness machine service (treadmill)"); }));
+    EXPECT_EQ(exchange(*bridge, kUserFrame), "400464A0080F00005F");
+    bridge->speakString("20010A032E");  // running, 1.0 km/h, incline 3
+    // The speed and then the incline, each request after the answer to the one before.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const std::string last = heard.frames.empty() ? "" : heard.frames.back();
+            return last.size() == 24 && last.substr(4, 4) == "0010" && last.substr(20, 2) == "03";
+        },
+        10000))
+        << "the belt comes up to the target";
+
+    // A connection after it starts over: the new one hears the service line again.
+    bridge->disconnectDevice();
+    heard.frames.clear();
+    bridge->connectEntry(bridge->address());
+    ASSERT_TRUE(spinUntil([&] { return bridge->isConnected(); }));
+    EXPECT_EQ(exchange(*bridge, kUserFrame), "400464A0080F00005F");
+}
+
 TEST_F(TcpConsoleTest, ANewConnectionToTheServerReplacesTheOldOne) {
     SimServer server(scheduler, log, sim::defaultConfig(sim::Kind::Treadmill, sim::Units::Metric));
     ASSERT_TRUE(server.listen(0));
@@ -140,7 +166,7 @@ TEST_F(TcpConsoleTest, ANewConnectionToTheServerReplacesTheOldOne) {
     first->connectEntry(first->address());
     ASSERT_TRUE(spinUntil([&] { return first->isConnected(); }));
     Heard secondHeard;
-    TcpBridge second(guard, log, "127.0.0.1", server.port());
+    TcpBridge second(scheduler, guard, log, "127.0.0.1", server.port());
     secondHeard.listenTo(second);
     second.connectEntry(second.address());
     ASSERT_TRUE(spinUntil([&] { return !first->isConnected() && second.isConnected(); }));
@@ -241,11 +267,35 @@ TEST_F(SimProgramTest, AnOverlongInputLineIsIgnoredAndTheNextCommandIsCarriedOut
     EXPECT_EQ(answers, (std::vector<std::string>{"a line longer than 1024 characters was ignored", "ok"}));
 }
 
-TEST_F(SimProgramTest, RefusesAnUnknownKind) {
-    program.start(PACELINK_SIM_EXE, {"--kind", "hovercraft"});
-    ASSERT_TRUE(program.waitForFinished());
-    EXPECT_EQ(program.exitCode(), 2);
-    EXPECT_TRUE(program.readAllStandardError().contains("hovercraft"));
+TEST_F(SimProgramTest, ServesABikeOfTheFitnessMachineService) {
+    const quint16 port = start({"--port", "0", "--kind", "bike", "--protocol", "ftms"});
+    ASSERT_NE(port, 0);
+    auto bridge = bridgeTo(port);
+    bridge->connectEntry(bridge->address());
+    ASSERT_TRUE(spinUntil([&] { return log.contains("speaks the fitness machine service (indoor bike)"); }));
+    EXPECT_EQ(exchange(*bridge, kUserFrame), "4004781001000000CD") << "resistance 1 to 16";
+    bridge->speakString("2001050026");  // running at resistance 5
+    ASSERT_TRUE(spinUntil([&] { return heard.frames.size() >= 3; }, 10000));
+    EXPECT_EQ(heard.frames.back().substr(0, 2), "20");
+}
+
+TEST_F(SimProgramTest, RefusesWhatItCannotServe) {
+    const struct {
+        QStringList arguments;
+        const char* named;
+    } cases[] = {
+        {{"--kind", "hovercraft"}, "hovercraft"},
+        {{"--protocol", "morse"}, "morse"},
+        {{"--protocol", "ftms", "--kind", "stepper"}, "stepper"},
+        {{"--protocol", "ftms", "--units", "imperial"}, "imperial"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        program.start(PACELINK_SIM_EXE, c.arguments);
+        ASSERT_TRUE(program.waitForFinished());
+        EXPECT_EQ(program.exitCode(), 2);
+        EXPECT_TRUE(program.readAllStandardError().contains(c.named));
+    }
 }
 
 }  // namespace

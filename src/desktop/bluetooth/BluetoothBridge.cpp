@@ -157,8 +157,8 @@ void BluetoothBridge::open(const QBluetoothDeviceInfo& device, Role role) {
 }
 
 void BluetoothBridge::standInForFitnessMachine(link::MachineType type) {
-    log_.write("Bluetooth: the console is a " + std::string(link::machineTypeName(type)) +
-               " of the fitness machine service");
+    log_.write("Bluetooth: the console speaks the fitness machine service (" +
+               std::string(link::machineTypeName(type)) + ")");
     fitness_ = std::make_unique<link::FitnessMachineLink>(type, scheduler_, log_);
     fitness_->onFrame = [this](const std::vector<std::uint8_t>& frame) { raiseFrame(link::toHex(frame)); };
     fitness_->onControlPoint = [this](const std::vector<std::uint8_t>& request) {

@@ -158,7 +158,8 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
         }
     }
     if (settings.console.kind == ConsoleKind::Tcp) {
-        tcp_ = std::make_unique<TcpBridge>(*guard_, *log_, settings.console.host, settings.console.port);
+        tcp_ = std::make_unique<TcpBridge>(*scheduler_, *guard_, *log_, settings.console.host,
+                                           settings.console.port);
         bridge_->addSource(*tcp_);
     }
 #ifdef PACELINK_HAVE_BLUETOOTH

@@ -1,7 +1,9 @@
 // pacelink-sim: one simulated console served over TCP on loopback, one hex frame a line
-// each way, for the app's TCP console (--console tcp://127.0.0.1:PORT). It prints the
-// address it listens on as its first line. Lines typed on its standard input are the
-// console's own keys and faults, in the words of the driver's "sim" command.
+// each way, for the app's TCP console (--console tcp://127.0.0.1:PORT); with --protocol
+// ftms it plays a machine of the fitness machine service instead, one characteristic value
+// a line. It prints the address it listens on as its first line. Lines typed on its
+// standard input are the console's own keys and faults, in the words of the driver's "sim"
+// command.
 
 #include <unistd.h>
 #include <QCommandLineParser>
@@ -69,7 +71,17 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromStdString(
         "Serves a simulated fitness machine's console over TCP on 127.0.0.1, one hex frame a "
-        "line, for pacelink --console tcp://127.0.0.1:PORT.\nCommands on standard input:\n" +
+        "line, for pacelink --console tcp://127.0.0.1:PORT.\n"
+        "With --protocol ftms the machine speaks the Fitness Machine Service instead, one "
+        "characteristic value a line as \"UUID HEX\" (the 16-bit UUID in four hex digits, a "
+        "space, the value in hex): first the service line \"1826 UUID\" naming its data "
+        "characteristic (2ACD treadmill, 2AD2 indoor bike, 2ACE cross trainer, 2AD1 rower), "
+        "then the Fitness Machine Feature (2ACC) and its supported ranges (2AD4 speed, 2AD5 "
+        "incline, 2AD6 resistance), then a data notification every second, Control Point "
+        "indications (2AD9) and Fitness Machine Status (2ADA); it takes Control Point writes "
+        "\"2AD9 HEX\". Steppers have no such machine, and the service speaks metric units only. A corrupt "
+        "answer goes out as a notification cut short.\n"
+        "Commands on standard input:\n" +
         pacelink::sim::SimulatedConsole::help() +
         "\nExit status: 0; 1 when the port cannot be had; 2 for a wrong command line."));
     parser.addHelpOption();
@@ -83,7 +95,10 @@ int main(int argc, char** argv) {
         "kind", "treadmill");
     const QCommandLineOption units("units", "The console's units: metric (default) or imperial.", "units",
                                    "metric");
-    parser.addOptions({port, kind, units});
+    const QCommandLineOption protocol("protocol",
+                                      "What the console speaks: frames (default, the console's own) or ftms.",
+                                      "protocol", "frames");
+    parser.addOptions({port, kind, units, protocol});
     if (!parser.parse(application.arguments())) {
         return usageError(kProgram, pacelink::desktop::parserProblem(parser, application.arguments()));
     }
@@ -113,14 +128,37 @@ int main(int argc, char** argv) {
     }
     const auto unitSystem =
         unitText == "metric" ? pacelink::sim::Units::Metric : pacelink::sim::Units::Imperial;
+    const QString protocolText = parser.value(protocol).toLower();
+    if (protocolText != "frames" && protocolText != "ftms") {
+        return usageError(
+            kProgram, badValue("--protocol", parser.value(protocol).toStdString(), "wants frames or ftms"));
+    }
+    const auto serverProtocol = protocolText == "ftms"
+                                    ? pacelink::desktop::SimServer::Protocol::FitnessMachine
+                                    : pacelink::desktop::SimServer::Protocol::Frames;
+    if (serverProtocol == pacelink::desktop::SimServer::Protocol::FitnessMachine) {
+        if (!pacelink::sim::FitnessMachinePeer::machineTypeFor(*machine)) {
+            return usageError(kProgram, badValue("--kind", parser.value(kind).toStdString(),
+                                                 "has no machine of the fitness machine service"));
+        }
+        if (unitSystem != pacelink::sim::Units::Metric) {
+            return usageError(kProgram, badValue("--units", parser.value(units).toStdString(),
+                                                 "cannot be used with --protocol ftms, which is metric"));
+        }
+    }
 
     pacelink::desktop::StderrLog log(kProgram);
     pacelink::ports::ErrorGuard guard(log);
     pacelink::desktop::QtScheduler scheduler(guard);
-    pacelink::desktop::SimServer server(scheduler, log, pacelink::sim::defaultConfig(*machine, unitSystem));
+    pacelink::desktop::SimServer server(scheduler, log, pacelink::sim::defaultConfig(*machine, unitSystem),
+                                        serverProtocol);
     if (!server.listen(static_cast<quint16>(portNumber))) return 1;
     std::cout << "pacelink-sim: a simulated " << pacelink::sim::traits(*machine).commandName << " ("
-              << unitText.toStdString() << ") listening on tcp://127.0.0.1:" << server.port() << std::endl;
+              << unitText.toStdString()
+              << (serverProtocol == pacelink::desktop::SimServer::Protocol::FitnessMachine
+                      ? ", fitness machine service"
+                      : "")
+              << ") listening on tcp://127.0.0.1:" << server.port() << std::endl;
     listenToStdin(application, server);
     return QCoreApplication::exec();
 }

@@ -2,15 +2,27 @@
 
 namespace pacelink::desktop {
 
-SimServer::SimServer(ports::Scheduler& scheduler, ports::Log& log, const sim::Config& config)
-    : log_(log), console_(scheduler, config) {
-    console_.onFrame = [this](const std::string& hex) { send(hex); };
+SimServer::SimServer(ports::Scheduler& scheduler, ports::Log& log, const sim::Config& config,
+                     Protocol protocol)
+    : log_(log) {
+    if (protocol == Protocol::FitnessMachine) {
+        fitness_ = std::make_unique<sim::FitnessMachinePeer>(scheduler, config);
+        fitness_->onLine = [this](const std::string& line) { send(line); };
+    } else {
+        console_ = std::make_unique<sim::SimulatedConsole>(scheduler, config);
+        console_->onFrame = [this](const std::string& hex) { send(hex); };
+    }
     connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
 }
 
 SimServer::~SimServer() {
-    console_.onFrame = nullptr;
+    if (console_) console_->onFrame = nullptr;
+    if (fitness_) fitness_->onLine = nullptr;
     if (client_) client_->disconnect(this);
+}
+
+std::string SimServer::command(const std::string& args) {
+    return fitness_ ? fitness_->command(args) : console_->command(args);
 }
 
 bool SimServer::listen(quint16 port) {
@@ -33,7 +45,8 @@ void SimServer::flush() {
         client_->write(QByteArray::fromStdString(answers_.pop()));
     }
     if (answers_.empty() && answers_.droppedLines() > 0) {
-        log_.write(std::to_string(answers_.droppedLines()) + " answers were dropped while the app did not read");
+        log_.write(std::to_string(answers_.droppedLines()) +
+                   " answers were dropped while the app did not read");
         answers_.reset();
     }
 }
@@ -57,9 +70,14 @@ void SimServer::accept() {
             if (socket != client_) return;
             const QByteArray bytes = socket->readAll();
             for (const std::string& line : lines_.feed(std::string_view(bytes.constData(), bytes.size()))) {
-                console_.receive(line);
+                if (fitness_) {
+                    fitness_->receive(line);
+                } else {
+                    console_->receive(line);
+                }
             }
         });
+        if (fitness_) fitness_->connected();
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
             if (socket == client_) flush();
         });

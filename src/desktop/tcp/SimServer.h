@@ -11,6 +11,10 @@
 // SendQueue that drops the oldest once it is full. The first drop of such a stall is
 // logged, and how many were dropped once the app reads again.
 //
+// With the fitness machine protocol the lines are those of FitnessLines.h instead: a
+// FitnessMachinePeer plays the console, and each new connection first hears the service
+// line and the values a client reads.
+//
 // Event thread only: the console runs on the scheduler given, which must outlive the
 // server. The sockets are the server's children.
 
@@ -19,12 +23,14 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
 #include <string>
 
 #include "desktop/bridges/LineBuffer.h"
 #include "desktop/bridges/SendQueue.h"
 #include "engine/ports/Log.h"
 #include "engine/ports/Scheduler.h"
+#include "sim/FitnessMachinePeer.h"
 #include "sim/SimulatedConsole.h"
 
 namespace pacelink::desktop {
@@ -33,7 +39,10 @@ class SimServer : public QObject {
 public:
     static constexpr qint64 kBytesInFlight = 16 * 1024;
 
-    SimServer(ports::Scheduler& scheduler, ports::Log& log, const sim::Config& config);
+    enum class Protocol { Frames, FitnessMachine };
+
+    SimServer(ports::Scheduler& scheduler, ports::Log& log, const sim::Config& config,
+              Protocol protocol = Protocol::Frames);
     ~SimServer() override;
 
     // Listens on 127.0.0.1; port 0 takes any free port. False, with a log line, on failure.
@@ -42,8 +51,9 @@ public:
     bool hasClient() const { return !client_.isNull(); }
 
     // The console's own keys and faults, in the words of the driver's "sim" command.
-    std::string command(const std::string& args) { return console_.command(args); }
-    sim::SimulatedConsole& console() { return console_; }
+    std::string command(const std::string& args);
+    // The console of the frame protocol.
+    sim::SimulatedConsole& console() { return *console_; }
 
 private:
     void accept();
@@ -51,7 +61,9 @@ private:
     void flush();
 
     ports::Log& log_;
-    sim::SimulatedConsole console_;
+    // One of the two, by protocol.
+    std::unique_ptr<sim::SimulatedConsole> console_;
+    std::unique_ptr<sim::FitnessMachinePeer> fitness_;
     QTcpServer server_;
     QPointer<QTcpSocket> client_;
     LineBuffer lines_;

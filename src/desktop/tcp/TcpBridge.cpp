@@ -1,11 +1,13 @@
 #include "desktop/tcp/TcpBridge.h"
 
+#include "engine/link/FitnessLines.h"
 #include "engine/link/Hex.h"
 
 namespace pacelink::desktop {
 
-TcpBridge::TcpBridge(ports::ErrorGuard& guard, ports::Log& log, std::string host, int port)
-    : HandlerBridge(guard), log_(log), host_(std::move(host)), port_(port) {}
+TcpBridge::TcpBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log, std::string host,
+                     int port)
+    : HandlerBridge(guard), scheduler_(scheduler), log_(log), host_(std::move(host)), port_(port) {}
 
 TcpBridge::~TcpBridge() {
     if (socket_) socket_->disconnect(this);
@@ -50,6 +52,7 @@ void TcpBridge::connectEntry(const std::string& id) {
         const bool wasConnected = connected_;
         connected_ = false;
         socket_ = nullptr;
+        fitness_.reset();
         socket->deleteLater();
         if (wasConnected) {
             log_.write("TCP console: " + address() + " closed the connection");
@@ -70,6 +73,11 @@ void TcpBridge::readLines() {
     const QByteArray bytes = socket_->readAll();
     const std::size_t droppedBefore = lines_.droppedLines();
     for (const std::string& line : lines_.feed(std::string_view(bytes.constData(), bytes.size()))) {
+        if (fitness_) {
+            readFitnessLine(line);
+            continue;
+        }
+        if (takeServiceLine(line)) continue;
         if (!link::fromHex(line)) {
             log_.write("TCP console: a line that is not a hex frame was dropped");
             continue;
@@ -81,12 +89,42 @@ void TcpBridge::readLines() {
     if (lines_.droppedLines() != droppedBefore) log_.write("TCP console: an overlong line was dropped");
 }
 
+void TcpBridge::readFitnessLine(const std::string& line) {
+    const auto parsed = link::parseFitnessLine(line);
+    if (!parsed) {
+        log_.write("TCP console: a line that is no fitness machine value was dropped");
+        return;
+    }
+    fitness_->received(static_cast<link::FitnessCharacteristic>(parsed->uuid), parsed->value);
+}
+
+bool TcpBridge::takeServiceLine(const std::string& line) {
+    const auto parsed = link::parseFitnessLine(line);
+    const auto type = parsed ? link::serviceLineType(*parsed) : std::nullopt;
+    if (!type) return false;
+    log_.write("TCP console: " + address() + " speaks the fitness machine service (" +
+               std::string(link::machineTypeName(*type)) + ")");
+    fitness_ = std::make_unique<link::FitnessMachineLink>(*type, scheduler_, log_);
+    fitness_->onFrame = [this](const std::vector<std::uint8_t>& frame) { raiseFrame(link::toHex(frame)); };
+    fitness_->onControlPoint = [this](const std::vector<std::uint8_t>& request) {
+        write(link::fitnessLine(static_cast<std::uint16_t>(link::FitnessCharacteristic::ControlPoint),
+                                request));
+    };
+    return true;
+}
+
 void TcpBridge::speakString(const std::string& hex) {
+    if (!fitness_) return write(hex);
+    if (const auto frame = link::fromHex(hex)) fitness_->fromApp(*frame);
+}
+
+void TcpBridge::write(const std::string& line) {
     if (!connected_ || !socket_) return;
-    socket_->write(QByteArray::fromStdString(hex + "\n"));
+    socket_->write(QByteArray::fromStdString(line + "\n"));
 }
 
 void TcpBridge::close() {
+    fitness_.reset();
     if (!socket_) return;
     QTcpSocket* socket = socket_;
     socket_ = nullptr;

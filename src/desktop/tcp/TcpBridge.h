@@ -6,6 +6,10 @@
 // closes, from either side. A line that is not hex text is dropped and logged; so is an
 // overlong one (see LineBuffer).
 //
+// A peer that opens with the service line of the fitness machine protocol (FitnessLines.h,
+// pacelink-sim --protocol ftms) is a machine of that service: from then on a
+// FitnessMachineLink stands in for it, and the app hears and speaks frames as ever.
+//
 // `disconnectDevice` closes the socket and raises the disconnecting event before it
 // returns. Event thread only; every event goes through the error guard. The socket is a
 // child of the bridge and is deleted from the event loop, so a handler may disconnect.
@@ -13,18 +17,22 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <memory>
 #include <string>
 
 #include "desktop/bridges/DeviceSource.h"
 #include "desktop/bridges/HandlerBridge.h"
 #include "desktop/bridges/LineBuffer.h"
+#include "engine/link/FitnessMachineLink.h"
 #include "engine/ports/Log.h"
+#include "engine/ports/Scheduler.h"
 
 namespace pacelink::desktop {
 
 class TcpBridge : public QObject, public HandlerBridge, public DeviceSource {
 public:
-    TcpBridge(ports::ErrorGuard& guard, ports::Log& log, std::string host, int port);
+    TcpBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log, std::string host,
+              int port);
     ~TcpBridge() override;
 
     void speakString(const std::string& hex) override;
@@ -42,13 +50,20 @@ public:
 private:
     void close();
     void readLines();
+    void readFitnessLine(const std::string& line);
+    // Starts speaking the fitness machine protocol when the line is its service line.
+    bool takeServiceLine(const std::string& line);
+    void write(const std::string& line);
 
+    ports::Scheduler& scheduler_;
     ports::Log& log_;
     std::string host_;
     int port_;
     bool connected_ = false;
     QPointer<QTcpSocket> socket_;
     LineBuffer lines_;
+    // Only while the peer speaks the fitness machine protocol.
+    std::unique_ptr<link::FitnessMachineLink> fitness_;
 };
 
 }  // namespace pacelink::desktop
