@@ -124,12 +124,7 @@ void App::start() {
             state.mobileType = "ios";
         } else {
             state.mobileType = "android";
-            auto& bridge = ports.bridge;
-            bridge.setReadStringRef([this](const std::string& hex) { callHook(state.readMessage, hex); });
-            bridge.setIsConnectingRef([this] { callHook(state.connecting); });
-            bridge.setIsDisConnectingRef([this] { callHook(state.disconnecting); });
-            bridge.setReadMapDataRef([this] { callHook(state.readMapData); });
-            bridge.setReadHeartFromWearRef([this](const std::string& bpm) { callHook(state.readHeartFromWear, bpm); });
+            registerBridgeHandlers(ports.bridge);
         }
     }
 
@@ -159,6 +154,14 @@ void App::start() {
     if (state.mobileType == "android") {
         system.setSystemUiVisibility(system.androidApiLevel() < 19 ? "lowProfile" : "immersiveSticky");
     }
+}
+
+void App::registerBridgeHandlers(ports::Bridge& bridge) {
+    bridge.setReadStringRef([this](const std::string& hex) { callHook(state.readMessage, hex); });
+    bridge.setIsConnectingRef([this] { callHook(state.connecting); });
+    bridge.setIsDisConnectingRef([this] { callHook(state.disconnecting); });
+    bridge.setReadMapDataRef([this] { callHook(state.readMapData); });
+    bridge.setReadHeartFromWearRef([this](const std::string& bpm) { callHook(state.readHeartFromWear, bpm); });
 }
 
 void App::installSystemHandlers() {

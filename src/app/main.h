@@ -39,6 +39,10 @@ public:
     App& operator=(const App&) = delete;
 
     void start();
+    // Registers the five handlers with the bridge, in their fixed order, each calling the
+    // state's slot of its name. Start-up does this outside iOS; an iOS bridge, with which
+    // nothing is registered, reaches the same handlers by its own means.
+    void registerBridgeHandlers(ports::Bridge& bridge);
 
     ports::Ports& ports;
     AppState state;

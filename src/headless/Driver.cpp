@@ -203,6 +203,10 @@ Driver::Driver(const Options& options, std::ostream& out)
     app_ = std::make_unique<app::App>(io_.ports, app::Deployment{options_.site});
     app_->scenes.onShown = [this](const std::string& name) { events_.event("scene", name); };
     app_->start();
+    if (app_->state.mobileType == "ios") {
+        // Nothing is registered on iOS; the bridge delivers its events to the same handlers.
+        io_.bridge.reachByOwnMeans([this](ports::Bridge& bridge) { app_->registerBridgeHandlers(bridge); });
+    }
     commands_ = std::make_unique<Commands>(*app_, static_cast<CommandPlatform&>(*this), events_);
 }
 

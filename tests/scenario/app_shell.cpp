@@ -105,6 +105,24 @@ TEST(AppShell, ConnectingSendsTheUserFrameAndTheStatusFrameNamesTheMachine) {
     EXPECT_EQ(session.dump("state isEndDeviceStatusQuery")["isEndDeviceStatusQuery"], true);
 }
 
+TEST(AppShell, OnIosTheBridgesEventsReachTheSameHandlers) {
+    for (const char* model : {"iPhone", "iPad", "iPod"}) {
+        SCOPED_TRACE(model);
+        DriverSession session({"--model", model, "--console", "sim:bike"});
+        session.run(kToMenu);
+        EXPECT_EQ(session.dump("state mobileType")["mobileType"], "ios");
+        const auto events = session.run("connect\nadvance 3200\n");
+        EXPECT_EQ(DriverSession::valuesOf(events, "sent"), (std::vector<std::string>{"40009A4620"}));
+        EXPECT_EQ(session.dump("state isEndDeviceStatusQuery")["isEndDeviceStatusQuery"], true);
+        EXPECT_EQ(session.dump("state device")["device"], "DEV_Bike");
+        session.run("wear 72\n");
+        EXPECT_EQ(session.dump("state wearHeartrate")["wearHeartrate"], 72);
+        session.run("disconnect\n");
+        EXPECT_EQ(session.dump("state isConnected")["isConnected"], false);
+        EXPECT_TRUE(screenShows(session, "The connection is break!"));
+    }
+}
+
 TEST(AppShell, ALostConnectionShowsTheBreakBox) {
     DriverSession session;
     session.run(kToMenu);

@@ -17,23 +17,23 @@ public:
 
     void speakString(const std::string& hex) override;
     void setReadStringRef(TextHandler onFrame) override {
-        registrations.push_back("setReadStringRef");
+        record("setReadStringRef");
         onFrame_ = std::move(onFrame);
     }
     void setIsConnectingRef(EventHandler onConnecting) override {
-        registrations.push_back("setIsConnectingRef");
+        record("setIsConnectingRef");
         onConnecting_ = std::move(onConnecting);
     }
     void setIsDisConnectingRef(EventHandler onDisconnecting) override {
-        registrations.push_back("setIsDisConnectingRef");
+        record("setIsDisConnectingRef");
         onDisconnecting_ = std::move(onDisconnecting);
     }
     void setReadMapDataRef(EventHandler onMapData) override {
-        registrations.push_back("setReadMapDataRef");
+        record("setReadMapDataRef");
         onMapData_ = std::move(onMapData);
     }
     void setReadHeartFromWearRef(TextHandler onHeartRate) override {
-        registrations.push_back("setReadHeartFromWearRef");
+        record("setReadHeartFromWearRef");
         onHeartRate_ = std::move(onHeartRate);
     }
     std::string readMapData() override { return mapData; }
@@ -43,6 +43,15 @@ public:
     void hideDeviceList() override { calls.push_back("hideDeviceList"); }
     void disconnectDevice() override { calls.push_back("disconnectDevice"); }
 
+    // The iOS bridge reaches the app's handlers by its own means, with nothing registered:
+    // the handlers that `reach` sets on this bridge are kept as registered ones are, but
+    // are not recorded as registrations.
+    void reachByOwnMeans(const std::function<void(ports::Bridge&)>& reach) {
+        ownMeans_ = true;
+        reach(*this);
+        ownMeans_ = false;
+    }
+
     // The bridge's events, as the radio would raise them.
     void raiseFrame(const std::string& hex);
     void raiseConnecting();
@@ -51,7 +60,7 @@ public:
     void raiseHeartRate(const std::string& bpm);
 
     bool hasFrameHandler() const { return static_cast<bool>(onFrame_); }
-    // How many of the five handlers have been registered.
+    // How many of the five handlers are set, registered or reached by its own means.
     int registeredHandlers() const;
 
     std::vector<std::string> sent;   // frames, in the order spoken
@@ -61,7 +70,12 @@ public:
     std::function<void(const std::string&)> onSent;
 
 private:
+    void record(const char* registration) {
+        if (!ownMeans_) registrations.push_back(registration);
+    }
+
     ports::ErrorGuard& guard_;
+    bool ownMeans_ = false;
     TextHandler onFrame_;
     EventHandler onConnecting_;
     EventHandler onDisconnecting_;
