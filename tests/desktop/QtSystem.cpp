@@ -13,24 +13,18 @@ namespace {
 
 using ports::SystemEvent;
 
-TEST(QtSystem, OnlyHidingOrSuspendingTheAppSuspendsIt) {
+TEST(QtSystem, OnlyASleepOfTheMachineSuspendsTheApp) {
     struct Case {
         const char* name;
-        std::vector<Qt::ApplicationState> states;
+        std::vector<Sleep> sleeps;
         std::vector<SystemEvent> events;
     };
     const std::vector<Case> cases{
-        {"losing the focus is no suspension", {Qt::ApplicationInactive, Qt::ApplicationActive}, {}},
-        {"hidden, then back",
-         {Qt::ApplicationHidden, Qt::ApplicationActive},
+        {"a sleep and the wake", {Sleep::Starting, Sleep::Ended}, {SystemEvent::Suspend, SystemEvent::Resume}},
+        {"a repeated announcement is one sleep",
+         {Sleep::Starting, Sleep::Starting, Sleep::Ended, Sleep::Ended},
          {SystemEvent::Suspend, SystemEvent::Resume}},
-        {"suspended through inactive",
-         {Qt::ApplicationInactive, Qt::ApplicationSuspended, Qt::ApplicationInactive, Qt::ApplicationActive},
-         {SystemEvent::Suspend, SystemEvent::Resume}},
-        {"hidden then suspended is one suspension",
-         {Qt::ApplicationHidden, Qt::ApplicationSuspended, Qt::ApplicationActive},
-         {SystemEvent::Suspend, SystemEvent::Resume}},
-        {"active at start is no resume", {Qt::ApplicationActive}, {}},
+        {"a wake without a sleep is no resume", {Sleep::Ended}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,7 +35,7 @@ TEST(QtSystem, OnlyHidingOrSuspendingTheAppSuspendsIt) {
         system.setEventListener([&](SystemEvent event) {
             if (event != SystemEvent::Start) events.push_back(event);
         });
-        for (Qt::ApplicationState state : c.states) system.applicationStateChanged(state);
+        for (const Sleep sleep : c.sleeps) system.sleepChanged(sleep);
         EXPECT_EQ(events, c.events);
     }
 }

@@ -16,21 +16,6 @@ constexpr ports::PixelSize kDefaultPixels{1140, 640};
 
 }  // namespace
 
-std::optional<ports::SystemEvent> systemEventFor(Qt::ApplicationState state, bool suspended) {
-    switch (state) {
-        case Qt::ApplicationSuspended:
-        case Qt::ApplicationHidden:
-            if (!suspended) return ports::SystemEvent::Suspend;
-            return std::nullopt;
-        case Qt::ApplicationActive:
-            if (suspended) return ports::SystemEvent::Resume;
-            return std::nullopt;
-        case Qt::ApplicationInactive:
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 QtSystem::QtSystem(ports::ErrorGuard& guard, ExitFunction exit) : guard_(guard), exit_(std::move(exit)) {
     const QLocale locale = QLocale::system();
     if (locale.language() == QLocale::C) {
@@ -42,10 +27,7 @@ QtSystem::QtSystem(ports::ErrorGuard& guard, ExitFunction exit) : guard_(guard),
         language_ = QLocale::languageToCode(locale.language()).toStdString();
         country_ = QLocale::territoryToCode(locale.territory()).toStdString();
     }
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QObject::connect(app, &QGuiApplication::applicationStateChanged, &context_,
-                         [this](Qt::ApplicationState state) { applicationStateChanged(state); });
-    }
+    sleepWatcher_.onSleep = [this](Sleep sleep) { sleepChanged(sleep); };
     if (auto* app = QCoreApplication::instance()) {
         QObject::connect(app, &QCoreApplication::aboutToQuit, &context_,
                          [this] { raiseExitOnce(); });
@@ -84,11 +66,12 @@ bool QtSystem::raiseKey(const ports::KeyEvent& key) {
     return handled;
 }
 
-void QtSystem::applicationStateChanged(Qt::ApplicationState state) {
-    const std::optional<ports::SystemEvent> event = systemEventFor(state, suspended_);
-    if (!event) return;
-    suspended_ = *event == ports::SystemEvent::Suspend;
-    raise(*event);
+void QtSystem::sleepChanged(Sleep sleep) {
+    // The bus may repeat itself; the app hears one suspend and one resume per sleep.
+    const bool suspending = sleep == Sleep::Starting;
+    if (suspending == suspended_) return;
+    suspended_ = suspending;
+    raise(suspending ? ports::SystemEvent::Suspend : ports::SystemEvent::Resume);
 }
 
 void QtSystem::quitAfterExit(int graceMs) {

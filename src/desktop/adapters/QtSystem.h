@@ -7,9 +7,10 @@
 // and can be read, and change nothing.
 //
 // System events reach the listener through the error guard on the event thread: Start
-// once, from the event loop after the first listener is set; Suspend when the application
-// is hidden or suspended and Resume when it is active again (a window merely losing the
-// focus is not a suspension); Exit once, from `quitAfterExit` or else when the
+// once, from the event loop after the first listener is set; Suspend when the machine goes
+// to sleep and Resume when it wakes, since only then do the app's timers stop as a phone's
+// suspended app's do (a window hidden or merely losing the focus goes on running, and is
+// no suspension); Exit once, from `quitAfterExit` or else when the
 // application is about to quit. Keys come from
 // the window that has them, through `raiseKey`. `requestExit` calls the owner's function,
 // by default quitting the application's event loop.
@@ -20,14 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "desktop/adapters/SleepWatcher.h"
 #include "engine/ports/ErrorGuard.h"
 #include "engine/ports/System.h"
 
 namespace pacelink::desktop {
-
-// The event a change of the application's state means, given whether the app is now
-// suspended; nothing for a change that is neither.
-std::optional<ports::SystemEvent> systemEventFor(Qt::ApplicationState state, bool suspended);
 
 class QtSystem : public ports::System {
 public:
@@ -57,8 +55,8 @@ public:
 
     // Returns whether the app reported the key as handled.
     bool raiseKey(const ports::KeyEvent& key);
-    // Applies a change of the application's state; connected to Qt's signal.
-    void applicationStateChanged(Qt::ApplicationState state);
+    // Applies the start or the end of a sleep of the machine; connected to the watcher.
+    void sleepChanged(Sleep sleep);
     // Quits as the system does: the exit event now, then the event loop `graceMs` later,
     // so that what the app sets on its way out (the console's stop frames) still happens.
     void quitAfterExit(int graceMs);
@@ -75,6 +73,7 @@ private:
     ports::ErrorGuard& guard_;
     ExitFunction exit_;
     QObject context_;
+    SleepWatcher sleepWatcher_;
     EventListener eventListener_;
     KeyListener keyListener_;
     bool startQueued_ = false;

@@ -153,10 +153,10 @@ void ScriptRunner::answerHttp(const driver::HttpAnswer&) {
 void ScriptRunner::raiseSystem(ports::SystemEvent event) {
     switch (event) {
         case ports::SystemEvent::Suspend:
-            shell_.system().applicationStateChanged(Qt::ApplicationSuspended);
+            shell_.system().sleepChanged(Sleep::Starting);
             break;
         case ports::SystemEvent::Resume:
-            shell_.system().applicationStateChanged(Qt::ApplicationActive);
+            shell_.system().sleepChanged(Sleep::Ended);
             break;
         case ports::SystemEvent::Exit:
         case ports::SystemEvent::Start:
