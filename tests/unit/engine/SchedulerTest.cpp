@@ -1,11 +1,15 @@
 // The virtual scheduler is the clock of every other test, so its ordering rules are
 // checked here once: deadline order, ties in the order set, callbacks set during a step.
+// So are the held timers of a suspended app over it: held while suspended, each run once
+// at the release in the order it fell due, and a cancelled one never.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/headless/HoldingScheduler.h"
+#include "engine/headless/RecordingLog.h"
 #include "engine/headless/VirtualScheduler.h"
 
 namespace pacelink::headless {
@@ -128,6 +132,46 @@ TEST_F(SchedulerTest, TimerIdsAreNeverZeroOrReused) {
             EXPECT_GT(ids[i], ids[i - 1]);
         }
     }
+}
+
+class HoldingSchedulerTest : public SchedulerTest {
+protected:
+    RecordingLog log;
+    ports::ErrorGuard guard{log};
+    HoldingScheduler held{scheduler, guard};
+};
+
+TEST_F(HoldingSchedulerTest, TimersThatFallDueWhileHeldRunOnceAtTheReleaseInTheirOrder) {
+    held.after(3000, record("late"));
+    held.after(1000, record("early"));
+    // A chain that re-arms itself every second runs once for all the seconds away.
+    std::function<void()> tick = [&] {
+        runs.push_back({"tick", scheduler.nowMs()});
+        held.after(1000, tick);
+    };
+    held.after(500, tick);
+    scheduler.after(2000, record("console"));
+    held.hold();
+    scheduler.advance(60000);
+    EXPECT_EQ(runs, (std::vector<Ran>{{"console", 2000}}));
+    EXPECT_EQ(held.nowMs(), 60000);
+
+    held.release();
+    scheduler.advance(1000);
+    EXPECT_EQ(runs, (std::vector<Ran>{
+                        {"console", 2000}, {"tick", 60000}, {"early", 60000}, {"late", 60000}, {"tick", 61000}}));
+}
+
+TEST_F(HoldingSchedulerTest, ACancelledTimerNeverRunsWhetherWaitingOrNot) {
+    const auto waiting = held.after(1000, record("waiting"));
+    const auto pending = held.after(5000, record("pending"));
+    held.after(2000, [&] { held.cancel(pending); });
+    held.hold();
+    scheduler.advance(3000);
+    held.cancel(waiting);
+    held.release();
+    scheduler.advance(5000);
+    EXPECT_TRUE(runs.empty());
 }
 
 }  // namespace
