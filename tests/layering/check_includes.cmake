@@ -1,6 +1,9 @@
 # Fails when a file under src/engine or src/app includes anything but the C++ standard
 # library, SQLite, nlohmann/json, the date library (calendar and tz database) or the
-# project's own headers. Run with -DROOT=<tree>.
+# project's own headers, or when one of the project's headers it includes lies in a folder
+# above it: the engine knows nothing of the app, the simulated console, the desktop or the
+# driver, and the app nothing of the simulated console, the desktop or the driver.
+# Run with -DROOT=<tree>.
 set(allowed_system
   algorithm any array atomic bit bitset cassert cctype cerrno cfloat charconv chrono cinttypes
   climits clocale cmath compare complex concepts condition_variable cstddef cstdint cstdio cstdlib
@@ -11,6 +14,9 @@ set(allowed_system
   string_view system_error thread tuple type_traits typeindex typeinfo unordered_map unordered_set
   utility valarray variant vector version
   sqlite3.h nlohmann/json.hpp nlohmann/json_fwd.hpp date/date.h date/tz.h)
+
+set(forbidden_engine app sim desktop headless)
+set(forbidden_app sim desktop headless)
 
 set(bad "")
 foreach(area engine app)
@@ -26,8 +32,20 @@ foreach(area engine app)
       elseif(line MATCHES "\"([^\"]+)\"")
         set(inc "${CMAKE_MATCH_1}")
         get_filename_component(dir "${f}" DIRECTORY)
-        if(NOT EXISTS "${dir}/${inc}" AND NOT EXISTS "${ROOT}/src/${inc}")
+        if(EXISTS "${dir}/${inc}")
+          get_filename_component(target "${dir}/${inc}" ABSOLUTE)
+        elseif(EXISTS "${ROOT}/src/${inc}")
+          get_filename_component(target "${ROOT}/src/${inc}" ABSOLUTE)
+        else()
           string(APPEND bad "${f}: ${line} (not a project header)\n")
+          continue()
+        endif()
+        get_filename_component(src "${ROOT}/src" ABSOLUTE)
+        file(RELATIVE_PATH from_src "${src}" "${target}")
+        string(REGEX REPLACE "/.*" "" target_area "${from_src}")
+        list(FIND forbidden_${area} "${target_area}" idx)
+        if(NOT idx EQUAL -1)
+          string(APPEND bad "${f}: ${line} (src/${area} must not include from src/${target_area})\n")
         endif()
       endif()
     endforeach()
@@ -35,6 +53,6 @@ foreach(area engine app)
 endforeach()
 
 if(bad)
-  message(FATAL_ERROR "Platform or unknown headers in the portable code:\n${bad}")
+  message(FATAL_ERROR "Platform, unknown or upward headers in the portable code:\n${bad}")
 endif()
-message(STATUS "layering: the engine and the app include only portable headers")
+message(STATUS "layering: the engine and the app include only portable headers of their own layer or below")
