@@ -27,7 +27,7 @@ QByteArray byteArrayOf(const std::vector<std::uint8_t>& bytes) {
 
 BluetoothBridge::BluetoothBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log,
                                  ConsoleUuids uuids)
-    : HandlerBridge(guard), scheduler_(scheduler), log_(log), uuids_(std::move(uuids)) {}
+    : DeviceBridge(guard), scheduler_(scheduler), log_(log), uuids_(std::move(uuids)) {}
 
 BluetoothBridge::~BluetoothBridge() {
     if (agent_) agent_->disconnect(this);

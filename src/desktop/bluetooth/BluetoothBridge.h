@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "desktop/bluetooth/BluetoothLinks.h"
-#include "desktop/bridges/HandlerBridge.h"
+#include "desktop/bridges/DeviceBridge.h"
 #include "engine/link/FitnessMachineLink.h"
 #include "engine/link/FrameAssembler.h"
 #include "engine/ports/Log.h"
@@ -41,7 +41,7 @@ struct FoundDevice {
     bool advertisesHeartRate = false;
 };
 
-class BluetoothBridge : public QObject, public HandlerBridge {
+class BluetoothBridge : public QObject, public DeviceBridge {
 public:
     using DevicesListener = std::function<void(const std::vector<FoundDevice>&)>;
     BluetoothBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log,

@@ -12,7 +12,7 @@ constexpr const char* kStrapTitle = "Connect a heart-rate strap";
 }  // namespace
 
 CompositeBridge::CompositeBridge(ports::ErrorGuard& guard, ports::Log& log, DeviceListView& view)
-    : guard_(guard), log_(log), view_(view) {
+    : HandlerBridge(guard), log_(log), view_(view) {
     view_.onPick = [this](const std::string& key) { picked(key); };
     view_.onDismiss = [this] { stopListing(); };
 }
@@ -21,18 +21,22 @@ void CompositeBridge::addSource(DeviceSource& source) {
     const std::size_t index = slots_.size();
     slots_.push_back(Slot{&source, {}, std::nullopt});
     ports::Bridge& bridge = source.bridge();
+    // A source raises its events through the guard already and these relays run inside it,
+    // so they call the app's handlers directly: a second guard would only wrap the same call
+    // again. Only the composite's own raiseFrame and raiseHeartRate, which no source is
+    // behind, go through the guard.
     bridge.setReadStringRef([this, index](const std::string& hex) {
         if (holderIndex(DeviceRole::Console) != index) return;
         if (onReceived) onReceived(hex);
-        if (onFrame_) onFrame_(hex);
+        if (handlers().frame) handlers().frame(hex);
     });
     bridge.setReadHeartFromWearRef([this, index](const std::string& bpm) {
-        if (holderIndex(DeviceRole::Strap) == index && onHeartRate_) onHeartRate_(bpm);
+        if (holderIndex(DeviceRole::Strap) == index && handlers().heartRate) handlers().heartRate(bpm);
     });
     bridge.setIsConnectingRef([this, index] { connected(index); });
     bridge.setIsDisConnectingRef([this, index] { disconnected(index); });
     bridge.setReadMapDataRef([this] {
-        if (onMapData_) onMapData_();
+        if (handlers().mapData) handlers().mapData();
     });
 }
 
@@ -141,7 +145,7 @@ void CompositeBridge::connected(std::size_t index) {
     const DeviceRole gained = slot.pending.value_or(role());
     slot.pending.reset();
     holderIndex(gained) = index;
-    if (onConnecting_) onConnecting_();
+    if (handlers().connecting) handlers().connecting();
 }
 
 void CompositeBridge::disconnected(std::size_t index) {
@@ -159,20 +163,12 @@ void CompositeBridge::disconnected(std::size_t index) {
     } else if (holdsStrap) {
         strap.reset();
     }
-    if (onDisconnecting_) onDisconnecting_();
+    if (handlers().disconnecting) handlers().disconnecting();
 }
 
 DeviceSource* CompositeBridge::holder(DeviceRole role) const {
     const auto& index = holders_[static_cast<std::size_t>(role)];
     return index ? slots_[*index].source : nullptr;
-}
-
-void CompositeBridge::raiseFrame(const std::string& hex) {
-    if (onFrame_) guard_.run([&] { onFrame_(hex); });
-}
-
-void CompositeBridge::raiseHeartRate(const std::string& bpm) {
-    if (onHeartRate_) guard_.run([&] { onHeartRate_(bpm); });
 }
 
 }  // namespace pacelink::desktop

@@ -23,15 +23,15 @@
 #include <vector>
 
 #include "desktop/bridges/DeviceSource.h"
-#include "engine/ports/Bridge.h"
 #include "engine/ports/ErrorGuard.h"
+#include "engine/ports/HandlerBridge.h"
 #include "engine/ports/Log.h"
 
 namespace pacelink::desktop {
 
 enum class DeviceRole { Console, Strap };
 
-class CompositeBridge : public ports::Bridge {
+class CompositeBridge : public ports::HandlerBridge {
 public:
     CompositeBridge(ports::ErrorGuard& guard, ports::Log& log, DeviceListView& view);
     CompositeBridge(const CompositeBridge&) = delete;
@@ -41,13 +41,6 @@ public:
     void addSource(DeviceSource& source);
 
     void speakString(const std::string& hex) override;
-    void setReadStringRef(TextHandler onFrame) override { onFrame_ = std::move(onFrame); }
-    void setIsConnectingRef(EventHandler onConnecting) override { onConnecting_ = std::move(onConnecting); }
-    void setIsDisConnectingRef(EventHandler onDisconnecting) override {
-        onDisconnecting_ = std::move(onDisconnecting);
-    }
-    void setReadMapDataRef(EventHandler onMapData) override { onMapData_ = std::move(onMapData); }
-    void setReadHeartFromWearRef(TextHandler onHeartRate) override { onHeartRate_ = std::move(onHeartRate); }
     std::string readMapData() override;
     void setISConnectHeartWear(const std::string& flag) override;
     void setIsBLE(const std::string& flag) override;
@@ -59,8 +52,8 @@ public:
     // The scripted window uses it for its `connect` command. False for an unknown source.
     bool connect(DeviceSource& source, const std::string& id);
     // Delivers a frame or heart rate to the app as if the connected device had sent it.
-    void raiseFrame(const std::string& hex);
-    void raiseHeartRate(const std::string& bpm);
+    using HandlerBridge::raiseFrame;
+    using HandlerBridge::raiseHeartRate;
 
     // The source that holds a role, or nothing.
     DeviceSource* holder(DeviceRole role) const;
@@ -90,19 +83,12 @@ private:
     void disconnected(std::size_t index);
     void tell(std::size_t index, DeviceRole role);
 
-    ports::ErrorGuard& guard_;
     ports::Log& log_;
     DeviceListView& view_;
     std::vector<Slot> slots_;
     std::array<std::optional<std::size_t>, 2> holders_;
     bool wearable_ = false;
     bool listing_ = false;
-
-    TextHandler onFrame_;
-    EventHandler onConnecting_;
-    EventHandler onDisconnecting_;
-    EventHandler onMapData_;
-    TextHandler onHeartRate_;
 };
 
 }  // namespace pacelink::desktop

@@ -41,7 +41,7 @@ int simulatedHeartRate(std::int64_t elapsedMs) {
 }
 
 SimBridge::SimBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log, sim::Units units)
-    : HandlerBridge(guard),
+    : DeviceBridge(guard),
       scheduler_(scheduler),
       log_(log),
       units_(units),

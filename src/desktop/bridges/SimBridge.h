@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/bridges/DeviceBridge.h"
 #include "desktop/bridges/DeviceSource.h"
-#include "desktop/bridges/HandlerBridge.h"
 #include "engine/ports/ErrorGuard.h"
 #include "engine/ports/Lifetime.h"
 #include "engine/ports/Log.h"
@@ -26,7 +26,7 @@
 
 namespace pacelink::desktop {
 
-class SimBridge : public HandlerBridge, public DeviceSource {
+class SimBridge : public DeviceBridge, public DeviceSource {
 public:
     static constexpr std::int64_t kConnectDelayMs = 300;
     static constexpr std::int64_t kHeartRateEveryMs = 1000;

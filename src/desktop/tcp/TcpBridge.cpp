@@ -7,7 +7,7 @@ namespace pacelink::desktop {
 
 TcpBridge::TcpBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log, std::string host,
                      int port)
-    : HandlerBridge(guard), scheduler_(scheduler), log_(log), host_(std::move(host)), port_(port) {}
+    : DeviceBridge(guard), scheduler_(scheduler), log_(log), host_(std::move(host)), port_(port) {}
 
 TcpBridge::~TcpBridge() {
     if (socket_) socket_->disconnect(this);

@@ -20,8 +20,8 @@
 #include <memory>
 #include <string>
 
+#include "desktop/bridges/DeviceBridge.h"
 #include "desktop/bridges/DeviceSource.h"
-#include "desktop/bridges/HandlerBridge.h"
 #include "desktop/bridges/LineBuffer.h"
 #include "engine/link/FitnessMachineLink.h"
 #include "engine/ports/Log.h"
@@ -29,7 +29,7 @@
 
 namespace pacelink::desktop {
 
-class TcpBridge : public QObject, public HandlerBridge, public DeviceSource {
+class TcpBridge : public QObject, public DeviceBridge, public DeviceSource {
 public:
     TcpBridge(ports::Scheduler& scheduler, ports::ErrorGuard& guard, ports::Log& log, std::string host,
               int port);

@@ -6,38 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/ports/Bridge.h"
-#include "engine/ports/ErrorGuard.h"
+#include "engine/ports/HandlerBridge.h"
 
 namespace pacelink::headless {
 
-class RecordingBridge : public ports::Bridge {
+class RecordingBridge : public ports::HandlerBridge {
 public:
-    explicit RecordingBridge(ports::ErrorGuard& guard) : guard_(guard) {}
+    using HandlerBridge::HandlerBridge;
 
     void speakString(const std::string& hex) override;
-    void setReadStringRef(TextHandler onFrame) override {
-        record("setReadStringRef");
-        onFrame_ = std::move(onFrame);
-    }
-    void setIsConnectingRef(EventHandler onConnecting) override {
-        record("setIsConnectingRef");
-        onConnecting_ = std::move(onConnecting);
-    }
-    void setIsDisConnectingRef(EventHandler onDisconnecting) override {
-        record("setIsDisConnectingRef");
-        onDisconnecting_ = std::move(onDisconnecting);
-    }
-    void setReadMapDataRef(EventHandler onMapData) override {
-        record("setReadMapDataRef");
-        onMapData_ = std::move(onMapData);
-    }
-    void setReadHeartFromWearRef(TextHandler onHeartRate) override {
-        record("setReadHeartFromWearRef");
-        onHeartRate_ = std::move(onHeartRate);
-    }
     std::string readMapData() override { return mapData; }
-    void setISConnectHeartWear(const std::string& flag) override { calls.push_back("setISConnectHeartWear " + flag); }
+    void setISConnectHeartWear(const std::string& flag) override {
+        calls.push_back("setISConnectHeartWear " + flag);
+    }
     void setIsBLE(const std::string& flag) override { calls.push_back("setIsBLE " + flag); }
     void showDeviceList() override { calls.push_back("showDeviceList"); }
     void hideDeviceList() override { calls.push_back("hideDeviceList"); }
@@ -53,34 +34,28 @@ public:
     }
 
     // The bridge's events, as the radio would raise them.
-    void raiseFrame(const std::string& hex);
-    void raiseConnecting();
-    void raiseDisconnecting();
+    using HandlerBridge::raiseConnecting;
+    using HandlerBridge::raiseDisconnecting;
+    using HandlerBridge::raiseFrame;
+    using HandlerBridge::raiseHeartRate;
     void raiseMapData(const std::string& route);
-    void raiseHeartRate(const std::string& bpm);
 
-    bool hasFrameHandler() const { return static_cast<bool>(onFrame_); }
+    bool hasFrameHandler() const { return static_cast<bool>(handlers().frame); }
     // How many of the five handlers are set, registered or reached by its own means.
     int registeredHandlers() const;
 
-    std::vector<std::string> sent;   // frames, in the order spoken
-    std::vector<std::string> calls;  // every other operation, with its argument
+    std::vector<std::string> sent;           // frames, in the order spoken
+    std::vector<std::string> calls;          // every other operation, with its argument
     std::vector<std::string> registrations;  // handler names in registration order
     std::string mapData;
     std::function<void(const std::string&)> onSent;
 
 private:
-    void record(const char* registration) {
-        if (!ownMeans_) registrations.push_back(registration);
+    void registered(const char* operation) override {
+        if (!ownMeans_) registrations.push_back(operation);
     }
 
-    ports::ErrorGuard& guard_;
     bool ownMeans_ = false;
-    TextHandler onFrame_;
-    EventHandler onConnecting_;
-    EventHandler onDisconnecting_;
-    EventHandler onMapData_;
-    TextHandler onHeartRate_;
 };
 
 }  // namespace pacelink::headless
