@@ -1,5 +1,9 @@
 #include "headless/QuitSignals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <initializer_list>
 
@@ -11,6 +15,15 @@ volatile std::sig_atomic_t noted = 0;
 
 extern "C" void noteQuitSignal(int signal) {
     noted = signal;
+    // A signal that comes just before the read of the next command would not interrupt
+    // it; with standard input at its end that read returns at once all the same.
+    const int savedErrno = errno;
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing >= 0) {
+        ::dup2(nothing, STDIN_FILENO);
+        ::close(nothing);
+    }
+    errno = savedErrno;
 }
 
 }  // namespace

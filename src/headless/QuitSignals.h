@@ -1,8 +1,9 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP for the scripted driver. The handler only notes which signal
-// came; the driver sees it between commands and then quits as the system's exit event
-// would, so that a workout under way is saved. The handler interrupts a read of the next
-// command that waits on standard input, so the note is seen at once.
+// came and puts standard input at its end; the driver sees the note between commands and
+// then quits as the system's exit event would, so that a workout under way is saved. A
+// read of the next command that waits on standard input returns at once, interrupted or
+// at the end.
 //
 // Thread: install once from main, before reading commands.
 
