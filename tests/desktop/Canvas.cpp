@@ -198,6 +198,30 @@ TEST_F(PaintTest, NestedClipsEachCutWhatTheOuterOnesLeft) {
     EXPECT_LE(leaves[0].reach.width(), 91);  // damage reaches no further than the clip either
 }
 
+TEST_F(PaintTest, SegmentTextsLightFixedCellsAndTheBlankBeforeAOneLeavesNoHole) {
+    const auto paintLed = [&](const std::string& led) {
+        stage.sceneLayer().removeAll();
+        auto text = stage.sceneLayer().make<display::Text>(led, "no-such-font.ttf", 20);
+        text->face = display::TextFace::SevenSegment;
+        text->color = {1, 1, 1, 1};
+        text->anchorX = 0;
+        text->x = 10;
+        text->y = 25;
+        return render();
+    };
+    const auto lit = [](const QImage& image, const QRect& area) {
+        return countIn(image, area, [](QRgb p) { return qGray(p) > 200; });
+    };
+    // The blank of the LED form takes no cell: " 1" is the "1" of a real panel.
+    EXPECT_EQ(paintLed(" 1"), paintLed("1"));
+    // A "1" lights only the right half of its cell (content x 10 to 22.4, window 30 to 67).
+    const QImage one = paintLed("1");
+    EXPECT_EQ(lit(one, QRect(30, 60, 18, 60)), 0);
+    EXPECT_GT(lit(one, QRect(49, 60, 18, 60)), 0);
+    // The font is not needed, so a missing one is no news.
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(PaintTest, HiddenAndTransparentObjectsDrawNothing) {
     const struct {
         const char* name;

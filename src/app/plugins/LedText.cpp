@@ -22,6 +22,7 @@ std::shared_ptr<display::Text> ledFontString(display::Group& parent, const std::
                                              double y, const std::string& ledFont) {
     auto led = parent.make<display::Text>(text, ledFont, kLedFontSize);
     led->color = kLedGreen;
+    led->face = display::TextFace::SevenSegment;
     led->x = x;
     led->y = y;
     return led;

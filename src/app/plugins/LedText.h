@@ -24,8 +24,8 @@ std::string toLedString(std::string_view text);
 // The same of a number's shortest text: 101 gives " 10 1".
 std::string toLedString(double value);
 
-// A new text in the LED font at size 16 in LED green, its anchor at (x, y) of `parent`;
-// the caller aligns it.
+// A new text in the LED font at size 16 in LED green, its anchor at (x, y) of `parent`,
+// drawn as a seven-segment display; the caller aligns it.
 std::shared_ptr<display::Text> ledFontString(display::Group& parent, const std::string& text, double x,
                                              double y, const std::string& ledFont);
 

@@ -43,11 +43,10 @@ void PlayDelegate::createTargets() {
                             const std::string& initial, display::Color color, double captionSize,
                             bool shown) {
         const auto group = handle.lock();
-        auto value = group->make<display::Text>(initial, s.ledFont, kTargetSize);
+        auto value = ledFontString(*group, initial, width * xShare, height * kTargetsRowShare, s.ledFont);
         value->name = key;
+        value->fontSize = kTargetSize;
         value->color = color;
-        value->x = width * xShare;
-        value->y = height * kTargetsRowShare;
         auto caption = group->make<display::Text>(app_.str(key), "", captionSize);
         caption->name = std::string(key) + "Label";
         caption->color = kGrey;

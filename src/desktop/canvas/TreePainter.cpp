@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QPolygonF>
 #include <QStringList>
 #include <QTextOption>
 #include <QTransform>
@@ -11,6 +12,7 @@
 
 #include "desktop/canvas/TreeSignature.h"
 #include "engine/display/ImageVariants.h"
+#include "engine/display/SevenSegment.h"
 
 namespace pacelink::desktop {
 
@@ -58,6 +60,51 @@ bool isOpaque(const QImage& image) {
         }
     }
     return true;
+}
+
+// The proportions of a seven-segment digit, as fractions of the font size.
+constexpr double kDigitSideBearing = 0.08;
+constexpr double kDigitHeight = 0.84;
+constexpr double kSegmentThickness = 0.11;
+constexpr double kSegmentGap = 0.02;
+// Unlit segments glow faintly, as on a real panel, which also shows the fixed cells.
+constexpr double kUnlitOpacity = 0.1;
+
+// A bar with pointed ends from `from` to `to`, which share an x or a y, `thickness` across.
+QPolygonF segmentBar(QPointF from, QPointF to, double thickness) {
+    const double half = thickness / 2;
+    if (from.y() == to.y()) {
+        return QPolygonF({from, {from.x() + half, from.y() - half}, {to.x() - half, to.y() - half}, to,
+                          {to.x() - half, to.y() + half}, {from.x() + half, from.y() + half}});
+    }
+    return QPolygonF({from, {from.x() + half, from.y() + half}, {to.x() + half, to.y() - half}, to,
+                      {to.x() - half, to.y() - half}, {from.x() - half, from.y() + half}});
+}
+
+// Draws the seven segments of one digit in `box`, the lit ones in full.
+void paintDigit(QPainter& p, const QRectF& box, double thickness, std::uint8_t lit, double opacity) {
+    const double gap = thickness * kSegmentGap / kSegmentThickness;
+    const double left = box.left() + thickness / 2;
+    const double right = box.right() - thickness / 2;
+    const double top = box.top() + thickness / 2;
+    const double middle = box.center().y();
+    const double bottom = box.bottom() - thickness / 2;
+    const struct {
+        display::Segment segment;
+        QPointF from, to;
+    } bars[] = {
+        {display::kSegmentTop, {left + gap, top}, {right - gap, top}},
+        {display::kSegmentUpperRight, {right, top + gap}, {right, middle - gap}},
+        {display::kSegmentLowerRight, {right, middle + gap}, {right, bottom - gap}},
+        {display::kSegmentBottom, {left + gap, bottom}, {right - gap, bottom}},
+        {display::kSegmentLowerLeft, {left, middle + gap}, {left, bottom - gap}},
+        {display::kSegmentUpperLeft, {left, top + gap}, {left, middle - gap}},
+        {display::kSegmentMiddle, {left + gap, middle}, {right - gap, middle}},
+    };
+    for (const auto& bar : bars) {
+        p.setOpacity((lit & bar.segment) != 0 ? opacity : opacity * kUnlitOpacity);
+        p.drawPolygon(segmentBar(bar.from, bar.to, thickness));
+    }
 }
 
 int horizontalFlags(display::TextAlign align) {
@@ -377,7 +424,48 @@ const TreePainter::TextBlock* TreePainter::placeText(const display::Text& text, 
     return &block;
 }
 
+void TreePainter::paintSegments(const display::Text& text, const Map& map, double opacity) {
+    const QRectF box = map.apply(text.localBounds());
+    if (box.isEmpty() || !box.intersects(dirty_)) return;
+    const double across = text.fontSize * std::abs(map.sx);
+    const double down = text.fontSize * std::abs(map.sy);
+    const double thickness = kSegmentThickness * std::min(across, down);
+    const double top = box.center().y() - kDigitHeight * down / 2;
+    QPainter& p = *painter_;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(toColor(text.color));
+    const auto dot = [&](double x, double y) {
+        p.setOpacity(opacity);
+        p.drawRect(QRectF(x - thickness / 2, y - thickness / 2, thickness, thickness));
+    };
+    for (const display::SegmentCell& cell : display::sevenSegmentCells(text.text)) {
+        const double left = box.left() + cell.left * across;
+        const double middle = left + cell.width * across / 2;
+        switch (cell.kind) {
+            case display::CellKind::Digit: {
+                const double bearing = kDigitSideBearing * across;
+                const QRectF digit(left + bearing, top, cell.width * across - 2 * bearing, kDigitHeight * down);
+                paintDigit(p, digit, thickness, cell.lit, opacity);
+                break;
+            }
+            case display::CellKind::Colon:
+                dot(middle, top + kDigitHeight * down * 0.3);
+                dot(middle, top + kDigitHeight * down * 0.7);
+                break;
+            case display::CellKind::Point:
+                dot(middle, top + kDigitHeight * down - thickness / 2);
+                break;
+        }
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
 void TreePainter::paintText(const display::Text& text, const Map& map, double opacity) {
+    if (text.drawsSegments()) {
+        paintSegments(text, map, opacity);
+        return;
+    }
     QRectF box;
     const TextBlock* block = placeText(text, map, box);
     if (!block || !box.intersects(dirty_)) return;
@@ -423,8 +511,13 @@ QRectF TreePainter::reachOf(const display::Object& object, const Map& map) {
             return box.adjusted(-stroke - pad, -stroke - pad, stroke + pad, stroke + pad);
         }
         case display::Kind::Text: {
+            const auto& text = static_cast<const display::Text&>(object);
+            if (text.drawsSegments()) {
+                const QRectF box = map.apply(text.localBounds());
+                return box.isEmpty() ? QRectF() : box.adjusted(-pad, -pad, pad, pad);
+            }
             QRectF box;
-            const TextBlock* block = placeText(static_cast<const display::Text&>(object), map, box);
+            const TextBlock* block = placeText(text, map, box);
             if (!block) return {};
             // Glyphs may reach past their advance and line height: a third of the size more.
             const double overhang = pad + block->font.pixelSize() / 3.0;

@@ -8,7 +8,9 @@
 // Resources are files under the resource folder given at construction. A picture that is
 // missing or unreadable is logged once and drawn as nothing. A Text's font is the system
 // font when empty, a font file among the resources when it names one (loaded once into
-// the application's font database), and otherwise a family name.
+// the application's font database), and otherwise a family name. A Text whose face is the
+// seven-segment display is drawn as one, segment by segment (SevenSegment.h), and needs
+// no font at all.
 //
 // Where the effective scale (the letterbox's scale times the device's pixel ratio) reaches
 // 3, a picture is read from its variant "<name>@4x" beside it, and where it reaches 1.5 from
@@ -96,6 +98,8 @@ private:
     void paintRect(const display::Rect& rect, const Map& map, double opacity);
     void paintImage(const display::Image& image, const Map& map, double opacity);
     void paintText(const display::Text& text, const Map& map, double opacity);
+    // A text in segments is drawn cell by cell in its exact box, whatever its font.
+    void paintSegments(const display::Text& text, const Map& map, double opacity);
     void paintSprite(const display::Sprite& sprite, const Map& map, double opacity);
     // Draws `source` of the picture at `path` into `target`, mirrored where the map says.
     void blit(const std::string& path, display::FillEffect effect, const QRect& source, const QRectF& target,

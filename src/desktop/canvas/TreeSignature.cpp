@@ -68,6 +68,7 @@ void addLook(const display::Object& object, Hasher& hash) {
             hash.add(text.color);
             hash.add(static_cast<std::uint64_t>(text.align));
             hash.add(text.wrapWidth);
+            hash.add(static_cast<std::uint64_t>(text.face));
             break;
         }
         case display::Kind::Sprite: {

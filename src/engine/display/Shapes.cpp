@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/display/SevenSegment.h"
 #include "engine/display/Transform.h"
 
 namespace pacelink::display {
@@ -23,7 +24,12 @@ Bounds Image::localBounds() const {
     return anchoredBox(*this, width, height);
 }
 
+bool Text::drawsSegments() const {
+    return face == TextFace::SevenSegment && fitsSevenSegments(text);
+}
+
 Bounds Text::localBounds() const {
+    if (drawsSegments()) return anchoredBox(*this, sevenSegmentWidth(text) * fontSize, fontSize * kLineHeight);
     // One pass over the bytes: hit testing asks for this box on every touch.
     const double glyph = fontSize * kGlyphWidth;
     double widest = 0;

@@ -37,6 +37,9 @@ public:
 };
 
 enum class TextAlign { Left, Center, Right };
+// How a text's characters are drawn: by its font, or as the cells of a seven-segment
+// display (SevenSegment.h) wherever such a display can show the text.
+enum class TextFace { Font, SevenSegment };
 
 class Text : public Object {
 public:
@@ -45,8 +48,10 @@ public:
         : text(std::move(text)), font(std::move(font)), fontSize(fontSize) {}
     Kind kind() const override { return Kind::Text; }
     // Headless text has no real font metrics: the box is estimated from the number of
-    // characters and the size, which is close enough for hit testing and layout.
+    // characters and the size, which is close enough for hit testing and layout. A text
+    // drawn in segments has the exact width of its cells.
     Bounds localBounds() const override;
+    bool drawsSegments() const;
 
     std::string text;
     std::string font;
@@ -54,6 +59,7 @@ public:
     Color color{1, 1, 1, 1};
     TextAlign align = TextAlign::Center;
     double wrapWidth = 0;  // 0: one line as wide as the text
+    TextFace face = TextFace::Font;
 };
 
 }  // namespace pacelink::display
