@@ -81,8 +81,15 @@ std::vector<std::uint8_t> littleEndian16(int value) {
     return {static_cast<std::uint8_t>(bits & 0xFF), static_cast<std::uint8_t>(bits >> 8)};
 }
 
-bool isTargetRequest(std::uint8_t opCode) {
-    return opCode == kSetTargetSpeed || opCode == kSetTargetInclination || opCode == kSetTargetResistance;
+// Requests of one kind, of which only the newest matters while they wait: one target each,
+// and the run state, which start and stop-or-pause both set.
+std::uint8_t kindOf(std::uint8_t opCode) {
+    return opCode == kStopOrPause ? kStartOrResume : opCode;
+}
+
+bool replacesWaiting(std::uint8_t opCode) {
+    return opCode == kSetTargetSpeed || opCode == kSetTargetInclination || opCode == kSetTargetResistance ||
+           kindOf(opCode) == kStartOrResume;
 }
 
 }  // namespace
@@ -287,9 +294,10 @@ void FitnessMachineLink::queue(Request request) {
         (inFlight_ && asksControl(*inFlight_)) || std::any_of(pending_.begin(), pending_.end(), asksControl);
     if (control_ == Control::NotAsked && !controlAsked && request.opCode != kRequestControl)
         pending_.push_back({kRequestControl, {}});
-    // A newer target replaces one of its kind that has not gone out yet.
-    if (isTargetRequest(request.opCode)) {
-        auto same = [&](const Request& waiting) { return waiting.opCode == request.opCode; };
+    // A newer target or run state replaces one of its kind that has not gone out yet, so
+    // that a machine that is slow to answer never has a backlog to work through.
+    if (replacesWaiting(request.opCode)) {
+        auto same = [&](const Request& waiting) { return kindOf(waiting.opCode) == kindOf(request.opCode); };
         if (auto waiting = std::find_if(pending_.begin(), pending_.end(), same); waiting != pending_.end()) {
             *waiting = std::move(request);
             return sendNext();

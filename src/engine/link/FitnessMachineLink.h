@@ -17,7 +17,8 @@
 //   targets (speed and incline on a treadmill, resistance on the others) are set when the
 //   machine takes them. A request goes out only when what it asks for changes, so the
 //   app's steady stream of control frames does not flood the machine, and a change made
-//   on the machine's own keys is not overwritten until the app's target moves.
+//   on the machine's own keys is not overwritten until the app's target moves. A newer
+//   target or run state replaces one of its kind that still waits to go out.
 // - The Control Point answers each request by an indication, and the next request waits
 //   for it (or for a time-out). A refusal is logged and not repeated: a refused control
 //   request ends the writing for this connection, an unsupported request is not sent

@@ -135,6 +135,19 @@ TEST_F(FitnessMachineLinkTest, ABikeGetsItsResistanceInTenthsAndANewerTargetRepl
     EXPECT_TRUE(requests.empty());
 }
 
+TEST_F(FitnessMachineLinkTest, RunStatesWaitingForASlowMachineGoOutAsTheLastOneOnly) {
+    open(MachineType::Treadmill, "00000000 00000000");
+    app(kUserFrame);
+    app(kRunning85);
+    app(kPauseFrame);
+    app(kRunning85);
+    EXPECT_EQ(takeRequests(), Strings{"00"});
+    answer("800001");
+    EXPECT_EQ(takeRequests(), Strings{"07"});
+    answer("800701");
+    EXPECT_TRUE(requests.empty());
+}
+
 TEST_F(FitnessMachineLinkTest, AMachineThatTakesNoTargetIsOnlyStartedAndStopped) {
     open(MachineType::IndoorBike, "00000000 00000000");
     identify();
