@@ -143,13 +143,10 @@ TEST_F(TcpConsoleTest, AMachineOfTheFitnessMachineServiceIsHeardAsAConsoleOfFram
     EXPECT_EQ(exchange(*bridge, kUserFrame), "400464A0080F00005F");
     bridge->speakString("20010A032E");  // running, 1.0 km/h, incline 3
     // The speed and then the incline, each request after the answer to the one before.
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            const std::string last = heard.frames.empty() ? "" : heard.frames.back();
-            return last.size() == 24 && last.substr(4, 4) == "0010" && last.substr(20, 2) == "03";
-        },
-        10000))
-        << "the belt comes up to the target";
+    ASSERT_TRUE(spinUntil([&] {
+        const std::string last = heard.frames.empty() ? "" : heard.frames.back();
+        return last.size() == 24 && last.substr(4, 4) == "0010" && last.substr(20, 2) == "03";
+    })) << "the belt comes up to the target";
 
     // A connection after it starts over: the new one hears the service line again.
     bridge->disconnectDevice();
@@ -275,7 +272,7 @@ TEST_F(SimProgramTest, ServesABikeOfTheFitnessMachineService) {
     ASSERT_TRUE(spinUntil([&] { return log.contains("speaks the fitness machine service (indoor bike)"); }));
     EXPECT_EQ(exchange(*bridge, kUserFrame), "4004781001000000CD") << "resistance 1 to 16";
     bridge->speakString("2001050026");  // running at resistance 5
-    ASSERT_TRUE(spinUntil([&] { return heard.frames.size() >= 3; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return heard.frames.size() >= 3; }));
     EXPECT_EQ(heard.frames.back().substr(0, 2), "20");
 }
 
