@@ -68,7 +68,7 @@ constexpr double kDigitHeight = 0.84;
 constexpr double kSegmentThickness = 0.11;
 constexpr double kSegmentGap = 0.02;
 // Unlit segments glow faintly, as on a real panel, which also shows the fixed cells.
-constexpr double kUnlitOpacity = 0.1;
+constexpr double kUnlitOpacity = 0.07;
 
 // A bar with pointed ends from `from` to `to`, which share an x or a y, `thickness` across.
 QPolygonF segmentBar(QPointF from, QPointF to, double thickness) {
