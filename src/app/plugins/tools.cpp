@@ -1,9 +1,8 @@
 #include "app/plugins/tools.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/link/Hex.h"
 
@@ -160,10 +159,12 @@ std::string numberToText(double value) {
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     if (value == 0) return "0";
 
-    // "d.ddddddddddddde+XX": the first 14 significant digits, correctly rounded.
+    // "d.ddddddddddddde+XX": the first 14 significant digits, correctly rounded. The
+    // buffers hold the longest such text (a sign, 14 digits, a point and "e-308").
     std::array<char, 32> scientific{};
-    std::snprintf(scientific.data(), scientific.size(), "%.*e", kSignificantDigits - 1, value);
-    const std::string_view text(scientific.data());
+    const auto written = std::to_chars(scientific.data(), scientific.data() + scientific.size(), value,
+                                       std::chars_format::scientific, kSignificantDigits - 1);
+    const std::string_view text(scientific.data(), static_cast<std::size_t>(written.ptr - scientific.data()));
     const bool negative = text.front() == '-';
     const std::string_view magnitude = negative ? text.substr(1) : text;
     const std::size_t e = magnitude.find('e');
@@ -171,25 +172,31 @@ std::string numberToText(double value) {
     for (const char c : magnitude.substr(0, e)) {
         if (c != '.') digits += c;
     }
-    const int exponent = std::atoi(std::string(magnitude.substr(e + 1)).c_str());
+    int exponent = 0;
+    const std::string_view exponentText = magnitude.substr(e + 1);
+    // from_chars takes no leading plus sign, and to_chars always writes one for e+XX.
+    std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
+                    exponentText.data() + exponentText.size(), exponent);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
     if (exponent > kLargestPlainExponent || exponent < kSmallestPlainExponent) {
         std::array<char, 32> general{};
-        std::snprintf(general.data(), general.size(), "%.*g", kSignificantDigits, value);
-        return general.data();
+        const auto end = std::to_chars(general.data(), general.data() + general.size(), value,
+                                       std::chars_format::general, kSignificantDigits);
+        return std::string(general.data(), end.ptr);
     }
 
     std::string result = negative ? "-" : "";
+    result.reserve(digits.size() + 24);
     if (exponent >= 0) {
         const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
         if (digits.size() <= integerDigits) {
-            result += digits + std::string(integerDigits - digits.size(), '0');
+            result.append(digits).append(integerDigits - digits.size(), '0');
         } else {
-            result += digits.substr(0, integerDigits) + "." + digits.substr(integerDigits);
+            result.append(digits, 0, integerDigits).append(".").append(digits, integerDigits);
         }
     } else {
-        result += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        result.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
     }
     return result;
 }
