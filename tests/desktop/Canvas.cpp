@@ -443,6 +443,36 @@ TEST_F(PaintTest, DenseScreensGetTheSharperVariantInTheSameBox) {
     EXPECT_TRUE(log.contains("broken@2x.png"));
 }
 
+TEST_F(PaintTest, APictureIsReadFromTheSmallestFileThatHasThePixelsOfItsBox) {
+    // The plain file already holds twice the pixels of its 20-unit box, as the backgrounds
+    // do; a variant is read only where the box needs more than the smaller file has.
+    writeSolid("dense.png", 40, Qt::red);
+    writeSolid("dense@2x.png", 80, Qt::green);
+    writeSolid("dense@4x.png", 160, Qt::blue);
+    auto image = stage.sceneLayer().make<display::Image>("dense.png", 20, 20);
+    image->x = 50;
+    image->y = 25;
+    struct Case {
+        const char* name;
+        int windowWidth, windowHeight;
+        double ratio;
+        QColor drawn;
+    };
+    const std::vector<Case> cases = {
+        {"a scale of 1.5 draws 30 pixels: the plain file", 150, 75, 1, Qt::red},
+        {"a scale of 2 draws 40 pixels: the plain file", 200, 100, 1, Qt::red},
+        {"a scale of 3 draws 60 pixels: @2x", 300, 150, 1, Qt::green},
+        {"a scale of 2 on a device of 2 draws 80 pixels: @2x", 200, 100, 2, Qt::green},
+        {"a scale of 5 draws 100 pixels: @4x", 500, 250, 1, Qt::blue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage frame = renderAt(c.windowWidth, c.windowHeight, c.ratio);
+        const QRgb centre = frame.pixel(frame.width() / 2, frame.height() / 2);
+        EXPECT_TRUE(near(centre, c.drawn)) << QColor(centre).name().toStdString();
+    }
+}
+
 TEST_F(PaintTest, TextIsPlacedByItsAnchorAndAlignment) {
     auto left = stage.sceneLayer().make<display::Text>("MMMM", "", 10);
     left->anchorX = 0;

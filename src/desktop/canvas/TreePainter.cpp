@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPolygonF>
 #include <QStringList>
 #include <QTextOption>
@@ -18,12 +19,13 @@ namespace pacelink::desktop {
 
 namespace {
 
-// Scaled pictures kept before the cache starts again; a screen needs a few megabytes, and
-// a scale animation that makes a new size every frame must not grow it without end.
-constexpr std::int64_t kScaledBudgetBytes = 96LL * 1024 * 1024;
-// Pictures as read from disk are kept until they pass this; a large variant of every
-// background and loading picture would otherwise stay in memory for the whole run.
-constexpr std::int64_t kOriginalBudgetBytes = 256LL * 1024 * 1024;
+// The picture caches hold this many window-fulls of pixels before they start again: a
+// screen draws its background and a few window-fulls of pictures at most, and a scale
+// animation that makes a new size every frame must not grow them without end. A small
+// window still keeps the largest sprite sheet (11 MB) and a screen beside it.
+constexpr std::int64_t kWindowFullsCached = 8;
+constexpr std::int64_t kLeastScaledBudgetBytes = 16LL * 1024 * 1024;
+constexpr std::int64_t kLeastOriginalBudgetBytes = 32LL * 1024 * 1024;
 constexpr std::size_t kTextBudget = 4000;
 // Pictures larger than this many pixels a side are not drawn: only a broken scale asks it.
 constexpr int kLargestSide = 16384;
@@ -137,6 +139,7 @@ void TreePainter::clearCaches() {
     originalBytes_ = 0;
     scaled_.clear();
     scaledBytes_ = 0;
+    fileSizes_.clear();
     texts_.clear();
 }
 
@@ -146,8 +149,10 @@ void TreePainter::paint(QPainter& painter, const display::Group& root, const Let
     dirty_ = dirty;
     pixelRatio_ = pixelRatio > 0 ? pixelRatio : 1;
     density_ = display::variantDensityFor(box.scale * pixelRatio_);
+    const auto windowBytes = static_cast<std::int64_t>(area.width() * pixelRatio_ * area.height() * pixelRatio_ * 4);
+    scaledBudgetBytes_ = std::max(kLeastScaledBudgetBytes, kWindowFullsCached * windowBytes);
     // Only between paints: while one runs, callers hold references into the cache.
-    if (originalBytes_ > kOriginalBudgetBytes) {
+    if (originalBytes_ > std::max(kLeastOriginalBudgetBytes, kWindowFullsCached * windowBytes)) {
         originals_.clear();
         originalBytes_ = 0;
     }
@@ -242,23 +247,54 @@ void TreePainter::paintRect(const display::Rect& rect, const Map& map, double op
     p.setRenderHint(QPainter::Antialiasing, false);
 }
 
-const TreePainter::Picture& TreePainter::original(const std::string& path, display::FillEffect effect) {
+const TreePainter::Picture& TreePainter::original(const std::string& path, display::FillEffect effect,
+                                                  int density) {
     const bool grey = effect == display::FillEffect::Greyscale;
-    const std::string key = std::to_string(density_) + (grey ? "|grey|" : "|") + path;
+    const std::string key = std::to_string(density) + (grey ? "|grey|" : "|") + path;
     if (auto found = originals_.find(key); found != originals_.end()) return found->second;
     Picture picture;
     if (grey) {
-        const Picture& colour = original(path, display::FillEffect::None);
+        const Picture& colour = original(path, display::FillEffect::None, density);
         picture = {greyscale(colour.image), colour.density};
     } else {
-        picture = load(path);
+        picture = load(path, density);
     }
     originalBytes_ += picture.image.sizeInBytes();
     return originals_.emplace(key, std::move(picture)).first->second;
 }
 
-TreePainter::Picture TreePainter::load(const std::string& path) {
-    for (int density = density_; density > 1; density /= 2) {
+const TreePainter::FileSizes& TreePainter::fileSizes(const std::string& path) {
+    if (auto found = fileSizes_.find(path); found != fileSizes_.end()) return found->second;
+    FileSizes sizes;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const int density = 1 << i;
+        const std::string variant = display::variantPath(path, density);
+        const QString file = QString::fromStdString(resourceDir_ + "/" + variant);
+        // Most pictures have no variants, so a variant that is not there is no news. Only
+        // the header is read here; the plain file's own faults are told when it is loaded.
+        if (!QFileInfo::exists(file)) continue;
+        sizes[i] = QImageReader(file).size();
+        if (!sizes[i].isValid() && density > 1) log_.write("image unreadable: " + variant);
+    }
+    return fileSizes_.emplace(path, sizes).first->second;
+}
+
+int TreePainter::densityToCover(const std::string& path, QSize need) {
+    const FileSizes& sizes = fileSizes(path);
+    int largest = 1;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const int density = 1 << i;
+        if (density > density_) break;
+        if (!sizes[i].isValid()) continue;
+        largest = density;
+        // A pixel short is a rounding of the box, not a picture too small for it.
+        if (sizes[i].width() + 1 >= need.width() && sizes[i].height() + 1 >= need.height()) return density;
+    }
+    return largest;
+}
+
+TreePainter::Picture TreePainter::load(const std::string& path, int density) {
+    for (; density > 1; density /= 2) {
         const std::string variant = display::variantPath(path, density);
         const QString file = QString::fromStdString(resourceDir_ + "/" + variant);
         // Most pictures have no variants, so a variant that is not there is no news.
@@ -290,7 +326,10 @@ void TreePainter::blit(const std::string& path, display::FillEffect effect, cons
            (mirrorY ? 'v' : '-');
     auto found = scaled_.find(key);
     if (found == scaled_.end()) {
-        const QImage& image = original(path, effect).image;
+        // A whole picture is read from the smallest file that has the pixels it is drawn
+        // at; a piece of a sheet is cut in the coordinates of the file its caller chose.
+        const int density = source.isNull() ? densityToCover(path, QSize(width, height)) : density_;
+        const QImage& image = original(path, effect, density).image;
         if (image.isNull()) return;
         const QImage piece = source.isNull() ? image : image.copy(source);
         if (piece.isNull()) return;
@@ -301,7 +340,7 @@ void TreePainter::blit(const std::string& path, display::FillEffect effect, cons
         if (sized.hasAlphaChannel() && isOpaque(sized)) sized = sized.convertToFormat(QImage::Format_RGB32);
         QPixmap pixmap = QPixmap::fromImage(std::move(sized));
         const std::int64_t bytes = static_cast<std::int64_t>(width) * height * 4;
-        if (scaledBytes_ + bytes > kScaledBudgetBytes) {
+        if (scaledBytes_ + bytes > scaledBudgetBytes_) {
             scaled_.clear();
             scaledBytes_ = 0;
         }
@@ -331,7 +370,7 @@ void TreePainter::paintSprite(const display::Sprite& sprite, const Map& map, dou
     if (rect == nullptr && (!sheet.frames.empty() || sheet.frameWidth <= 0 || sheet.frameHeight <= 0)) return;
     const QRectF target = map.apply(sprite.pictureBounds());
     if (target.isEmpty() || !target.intersects(dirty_)) return;
-    const Picture& picture = original(sheet.image, display::FillEffect::None);
+    const Picture& picture = original(sheet.image, display::FillEffect::None, density_);
     const QImage& image = picture.image;
     if (image.isNull()) return;
     // The sheet may be stored at another resolution than its descriptor states, and a

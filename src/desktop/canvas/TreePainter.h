@@ -15,8 +15,10 @@
 // Where the effective scale (the letterbox's scale times the device's pixel ratio) reaches
 // 3, a picture is read from its variant "<name>@4x" beside it, and where it reaches 1.5 from
 // "<name>@2x"; a variant that is not there quietly gives way to the next smaller one and at
-// last to the plain file. A variant is drawn in the same box as the plain picture: only its
-// pixels differ.
+// last to the plain file. A whole picture is read from the smallest of these files whose
+// pixels cover the box it is drawn in, so a plain file drawn at its own size is not read
+// from a variant four times larger. A variant is drawn in the same box as the plain
+// picture: only its pixels differ.
 //
 // A clipping group's children are drawn only inside its clip, and measured only there.
 //
@@ -30,8 +32,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRectF>
+#include <QSize>
 #include <QStaticText>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -112,9 +116,17 @@ private:
         int density = 1;
     };
 
-    // The picture for the current scale (null when missing), and in greyscale on request.
-    const Picture& original(const std::string& path, display::FillEffect effect);
-    Picture load(const std::string& path);
+    // The pixel sizes of the plain file and its @2x and @4x variants, read from their
+    // headers once; a file that is not there has an invalid size.
+    using FileSizes = std::array<QSize, 3>;
+    const FileSizes& fileSizes(const std::string& path);
+    // The smallest density, up to the one the current scale asks for, whose file covers
+    // `need` device pixels; the largest file there is when none does.
+    int densityToCover(const std::string& path, QSize need);
+    // The picture read from the variant of `density`, or the next smaller one there is
+    // (null when missing), and in greyscale on request.
+    const Picture& original(const std::string& path, display::FillEffect effect, int density);
+    Picture load(const std::string& path, int density);
     const TextBlock& textBlock(const display::Text& text, int pixelSize, double wrap);
     // The laid-out text and its box in window units; null when the text draws nothing.
     const TextBlock* placeText(const display::Text& text, const Map& map, QRectF& box);
@@ -126,10 +138,12 @@ private:
     double pixelRatio_ = 1;
     int density_ = 1;  // the variant that the current paint asks for
 
+    std::unordered_map<std::string, FileSizes> fileSizes_;
     std::unordered_map<std::string, Picture> originals_;
     std::int64_t originalBytes_ = 0;
     std::unordered_map<std::string, QPixmap> scaled_;
     std::int64_t scaledBytes_ = 0;
+    std::int64_t scaledBudgetBytes_ = 0;  // set by each paint from the window's size
     std::unordered_map<std::string, QString> families_;
     std::unordered_map<std::string, TextBlock> texts_;
 };
