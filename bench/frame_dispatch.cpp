@@ -41,7 +41,7 @@ struct Rig {
           guard(log),
           bridge(guard),
           alerts(guard),
-          database(files, log, alerts),
+          database(files, log, alerts, scheduler),
           link(state, scheduler, bridge, log, database) {
         state.device = std::string(device);
         app::getShowTable(state);

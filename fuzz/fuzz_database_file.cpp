@@ -1,7 +1,8 @@
 // The local store, opened on an arbitrary data.db: a damaged or foreign database, or no
 // database at all. The store is opened, read the way the screens read it, written once and
-// closed. Nothing may throw or crash, and a file that is moved aside as unreadable must be
-// kept byte for byte, with one alert telling the user. Run with -max_len=65536: SQLite
+// closed. Nothing may throw or crash, a file that is moved aside as unreadable must be
+// kept byte for byte, with one alert telling the user, and a store opened read-only must
+// stay as it was. Run with -max_len=65536: SQLite
 // reads small files quickly, and page-level damage shows in a few pages already.
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "engine/headless/DiskFiles.h"
 #include "engine/headless/RecordedAlerts.h"
 #include "engine/headless/RecordingLog.h"
+#include "engine/headless/VirtualScheduler.h"
 
 namespace pacelink::fuzz {
 namespace {
@@ -89,9 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     headless::RecordingLog log;
     ports::ErrorGuard guard(log);
     headless::RecordedAlerts alerts(guard);
+    headless::VirtualScheduler scheduler(&guard);
+    Database::Access access = Database::Access::None;
     {
-        Database database(files, log, alerts);
+        Database database(files, log, alerts, scheduler);
         database.open();
+        access = database.access();
         readLikeTheScreens(database);
         database.insertHistory(aWorkout());
         database.close();
@@ -102,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (readFile(aside) != input) broken("the unreadable file was not kept as it was");
         if (alerts.shown.size() != 1) broken("moving the file aside showed " + std::to_string(alerts.shown.size()) +
                                              " alerts");
-    } else if (!alerts.shown.empty()) {
-        broken("an alert without a file moved aside: " + alerts.shown.front().message);
+    } else if (access == Database::Access::ReadOnly && readFile(path) != input) {
+        broken("a store opened read-only was changed");
     }
     for (const std::string& line : log.lines) abortOnUnhandledError(line);
     return 0;

@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/plugins/HistorySaver.h"
 #include "app/plugins/PlayDelegate.h"
 #include "app/plugins/UIBase.h"
 #include "app/plugins/bluetooth.h"
@@ -62,8 +63,15 @@ void App::start() {
     system.setStatusBar(ports::StatusBar::Hidden);
 
     // 2. The shared modules, in their fixed order: the store, localisation, navigation.
-    database_ = std::make_unique<plugins::Database>(ports.files, ports.log, ports.alert);
+    database_ = std::make_unique<plugins::Database>(ports.files, ports.log, ports.alert, ports.scheduler);
+    // A store that another program held at start is read again once it is free.
+    database_->onAvailable = [this] {
+        state.user = database_->getCurrentUser().value_or(state.user);
+        state.setting = database_->getSetting().value_or(state.setting);
+    };
     database_->open();
+    historySaver_ = std::make_unique<plugins::HistorySaver>(*database_, ports.scheduler, ports.alert, ports.log,
+                                                            [this] { return str("sorry"); });
     i18n_ = std::make_unique<plugins::I18n>(system.localeIdentifier(), system.language(), ports.log);
     ui_ = std::make_unique<plugins::UIBase>(*this);
     play_ = std::make_unique<plugins::PlayDelegate>(*this);
@@ -178,6 +186,7 @@ void App::installSystemHandlers() {
                 ports.log.write("exit");
                 // The workout under way is saved while the store is still open.
                 play_->saveOnQuit();
+                historySaver_->saveBeforeExit();
                 database_->close();
                 break;
             case ports::SystemEvent::Suspend:

@@ -19,6 +19,7 @@
 
 namespace pacelink::plugins {
 class Database;
+class HistorySaver;
 class I18n;
 class Bluetooth;
 class UIBase;
@@ -52,6 +53,8 @@ public:
 
     widgets::Toolkit& toolkit() { return *toolkit_; }
     plugins::Database& database() { return *database_; }
+    // Writes workout records, keeping those that meet a store in use until it is free.
+    plugins::HistorySaver& historySaver() { return *historySaver_; }
     plugins::I18n& i18n() { return *i18n_; }
     plugins::UIBase& ui() { return *ui_; }
     // The shared workout screen that every workout mode builds.
@@ -71,6 +74,7 @@ private:
     std::set<std::string> registered_;
     std::unique_ptr<widgets::Toolkit> toolkit_;
     std::unique_ptr<plugins::Database> database_;
+    std::unique_ptr<plugins::HistorySaver> historySaver_;
     std::unique_ptr<plugins::I18n> i18n_;
     std::unique_ptr<plugins::UIBase> ui_;
     std::unique_ptr<plugins::Bluetooth> bluetooth_;

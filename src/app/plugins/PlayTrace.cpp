@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/main.h"
+#include "app/plugins/HistorySaver.h"
 #include "app/plugins/PlayDelegate.h"
 #include "app/plugins/database.h"
 #include "app/plugins/tools.h"
@@ -14,7 +15,6 @@ namespace pacelink::plugins {
 namespace {
 
 constexpr double kSecondsPerHour = 3600;
-constexpr const char* kNotSaved = "The workout could not be saved.";
 
 // The last two characters of "0" followed by the number.
 std::string twoDigits(long long value) {
@@ -137,11 +137,7 @@ HistoryRow PlayDelegate::historyRow(const Figures& figures) const {
 }
 
 void PlayDelegate::insertHistory(const HistoryRow& row) {
-    const WriteResult result = app_.database().insertHistory(row);
-    if (result) return;
-    // The record is lost: say so, rather than leave as if it had been kept.
-    app_.ports.log.write("The workout could not be saved: " + result.error);
-    app_.ports.alert.show(app_.str("sorry"), kNotSaved, {"OK"}, [](int) {});
+    app_.historySaver().save(row);
 }
 
 }  // namespace pacelink::plugins

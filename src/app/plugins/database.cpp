@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <utility>
 
@@ -115,6 +116,21 @@ bool isUnreadable(int resultCode) {
     return resultCode == SQLITE_NOTADB || resultCode == SQLITE_CORRUPT;
 }
 
+bool isInUse(int resultCode) {
+    return resultCode == SQLITE_BUSY || resultCode == SQLITE_LOCKED;
+}
+
+bool isUnwritable(int resultCode) {
+    return resultCode == SQLITE_READONLY || resultCode == SQLITE_CANTOPEN || resultCode == SQLITE_PERM ||
+           resultCode == SQLITE_AUTH;
+}
+
+WriteProblem problemOf(int resultCode) {
+    if (isInUse(resultCode)) return WriteProblem::InUse;
+    if (isUnwritable(resultCode)) return WriteProblem::ReadOnly;
+    return WriteProblem::Failed;
+}
+
 }  // namespace
 
 template <typename OnRow>
@@ -124,7 +140,7 @@ bool Database::query(const std::string& text, const std::vector<SqlValue>& param
         const SqliteStatement::Step step = statement.step();
         if (step == SqliteStatement::Step::Done) return true;
         if (step == SqliteStatement::Step::Failed) {
-            logFailure(text, statement.error());
+            noteFailure(text, statement);
             return false;
         }
         onRow(statement);
@@ -133,14 +149,17 @@ bool Database::query(const std::string& text, const std::vector<SqlValue>& param
 
 template <typename Body>
 WriteResult Database::inTransaction(Body body) {
-    const bool began = db_ != nullptr && run("BEGIN IMMEDIATE").ok;
+    // Inside an outer transaction the writes already stand or fall together.
+    if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) return body();
+    if (WriteResult refused = refusal(); !refused) return refused;
+    const WriteResult began = run("BEGIN IMMEDIATE");
+    if (!began) return began;
     WriteResult result = body();
-    if (!began) return result;
     // Some failures (a full disk, an I/O error) make SQLite roll the whole transaction back
     // by itself; then nothing of it was kept.
     if (sqlite3_get_autocommit(db_) != 0) {
         log_.write("database: a transaction was rolled back by SQLite");
-        return result ? WriteResult{false, "the transaction was rolled back"} : result;
+        return result ? WriteResult{false, "the transaction was rolled back", WriteProblem::Failed} : result;
     }
     const WriteResult committed = run("COMMIT");
     if (!committed) {
@@ -158,83 +177,321 @@ std::string utcDateTimeText(std::int64_t epochSeconds) {
     return text;
 }
 
-Database::Database(ports::Files& files, ports::Log& log, ports::NativeAlert& alerts)
-    : files_(files), log_(log), alerts_(alerts) {}
+Database::Database(ports::Files& files, ports::Log& log, ports::NativeAlert& alerts, ports::Scheduler& scheduler)
+    : files_(files), log_(log), alerts_(alerts), scheduler_(scheduler) {}
 
 Database::~Database() {
     close();
 }
 
+// What the header and the schema say about a file, read before anything is written.
+struct Database::Schema {
+    int resultCode = SQLITE_OK;
+    std::string error;
+    std::int64_t userVersion = 0;
+    std::vector<std::string> objects;  // the names of the tables, views and triggers
+};
+
+namespace {
+
+enum class Connection { ReadWrite, ReadOnly, Immutable };
+
+sqlite3* connectTo(const std::string& path, Connection mode, ports::Log& log) {
+    sqlite3* db = nullptr;
+    const int flags = mode == Connection::ReadWrite  ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                      : mode == Connection::ReadOnly ? SQLITE_OPEN_READONLY
+                                                     : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    const std::string name = mode == Connection::Immutable ? immutableUri(path) : path;
+    const int opened = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    if (opened != SQLITE_OK) {
+        log.write(std::string("database: ") + std::filesystem::path(path).filename().string() +
+                  " could not be opened: " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened)));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, Database::kBusyTimeoutMs);
+    // Until the file is known to be sound, closing must not write a checkpoint into it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return db;
+}
+
+// Reads the header and the schema, which is all that a clean start needs to read.
+template <typename Schema>
+Schema readSchema(sqlite3* db) {
+    Schema schema;
+    const auto failed = [&](const SqliteStatement& statement) {
+        schema.resultCode = statement.resultCode();
+        schema.error = statement.error();
+        return schema;
+    };
+    SqliteStatement version(db, "PRAGMA user_version", {});
+    SqliteStatement::Step step = version.step();
+    if (step == SqliteStatement::Step::Failed) return failed(version);
+    if (step == SqliteStatement::Step::Row) schema.userVersion = version.integer(version.columnName(0));
+    SqliteStatement objects(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger')", {});
+    while ((step = objects.step()) == SqliteStatement::Step::Row) schema.objects.push_back(objects.text("name"));
+    if (step == SqliteStatement::Step::Failed) return failed(objects);
+    return schema;
+}
+
+// The column names of one table, in table order.
+std::string columnsOf(sqlite3* db, std::string_view table) {
+    std::string columns;
+    SqliteStatement info(db, "SELECT name FROM pragma_table_info(?)", {std::string(table)});
+    while (info.step() == SqliteStatement::Step::Row) columns += (columns.empty() ? "" : ", ") + info.text("name");
+    return columns;
+}
+
+// Why a store is not one that this app may write, or nothing when it is its own: the
+// tables of any earlier version, with their columns exactly, and nothing else.
+template <typename Schema>
+std::optional<std::string> foreignReason(sqlite3* db, const Schema& schema) {
+    if (schema.userVersion > Database::kSchemaVersion)
+        return "data.db was written by a newer version of the app";
+    if (schema.userVersion < 0) return "data.db holds data of another program";
+    const std::array<std::string_view, 5> columns = {kUserColumns, kSettingColumns, kCustomColumns,
+                                                     kHistoryColumns, kMapRoadColumns};
+    for (const std::string& object : schema.objects) {
+        if (object == "sqlite_sequence") continue;
+        const auto known = std::find(Database::kTableNames.begin(), Database::kTableNames.end(), object);
+        if (known == Database::kTableNames.end() ||
+            columnsOf(db, *known) != columns[static_cast<std::size_t>(known - Database::kTableNames.begin())])
+            return "data.db holds data of another program";
+    }
+    return std::nullopt;
+}
+
+bool leftOpen(const ports::Files& files, const std::string& path) {
+    return std::any_of(kCompanions.begin(), kCompanions.end(), [&](std::string_view companion) {
+        if (companion == "-shm") return false;
+        const std::optional<std::uint64_t> bytes = files.size(path + std::string(companion));
+        return bytes && *bytes > 0;
+    });
+}
+
+}  // namespace
+
 void Database::open() {
-    if (db_ != nullptr) return;
+    if (access_ != Access::None) return;
     const auto path = files_.path(std::string(kFileName), ports::BaseDir::Documents);
     if (!path) {
         log_.write("database: the documents directory has no path for data.db");
         return;
     }
-    if (const std::optional<std::string> problem = findUnreadable(*path)) {
-        if (!moveAside(*path, *problem)) return;
+    path_ = *path;
+    if (openFile() == Opened::Waiting) waitForLock();
+}
+
+Database::Opened Database::openFile() {
+    // A log or a journal with content is what an unclean exit leaves; SQLite replays it, and
+    // the whole file is checked once before it is trusted again.
+    const bool unclean = leftOpen(files_, path_);
+    if (std::optional<std::string> notADatabase = headerProblem()) {
+        if (!moveAside(path_, *notADatabase)) return Opened::Done;
     }
     // SQLite gives a file it creates the process's default mode, and the -wal and -shm
     // files the mode of the database; a database made private first keeps all three to
     // the user.
-    if (const ports::FileStatus made = files_.createPrivateFile(*path); !made.ok) {
+    if (const ports::FileStatus made = files_.createPrivateFile(path_); !made.ok) {
         log_.write("database: data.db could not be created private: " + made.error);
     }
-    connect(*path);
-    if (db_ == nullptr) return;
+    db_ = connectTo(path_, Connection::ReadWrite, log_);
+    if (db_ == nullptr) {
+        tell("The workout data could not be opened, so workouts cannot be saved.");
+        return Opened::Done;
+    }
+    Schema schema = readSchema<Schema>(db_);
+    if (isInUse(schema.resultCode)) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return Opened::Waiting;
+    }
+    if (schema.resultCode == SQLITE_CANTOPEN && !leftOpen(files_, path_)) {
+        // A store in write-ahead mode whose folder cannot be written: SQLite cannot make
+        // the files it reads through, and with no log to replay the file alone is whole.
+        sqlite3_close_v2(db_);
+        db_ = connectTo(path_, Connection::Immutable, log_);
+        if (db_ == nullptr) return Opened::Done;
+        schema = readSchema<Schema>(db_);
+        if (schema.resultCode == SQLITE_OK) {
+            becomeReadOnly(foreignReason(db_, schema).value_or("the folder of data.db cannot be written"));
+            return Opened::Done;
+        }
+    }
+    std::optional<std::string> problem;
+    if (isUnreadable(schema.resultCode)) {
+        problem = schema.error;
+    } else if (schema.resultCode != SQLITE_OK) {
+        logFailure("reading the schema", schema.error);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        tell("The workout data could not be opened, so workouts cannot be saved.");
+        return Opened::Done;
+    } else if (unclean) {
+        problem = fullCheck();
+    }
+    if (problem) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        if (!moveAside(path_, *problem)) return Opened::Done;
+        db_ = connectTo(path_, Connection::ReadWrite, log_);
+        if (db_ == nullptr) return Opened::Done;
+        schema = Schema{};
+    }
+
+    if (const std::optional<std::string> foreign = foreignReason(db_, schema)) {
+        // Reopened read-only, so that nothing of the app's can change the file.
+        sqlite3_close_v2(db_);
+        db_ = connectTo(path_, Connection::ReadOnly, log_);
+        if (db_ != nullptr) becomeReadOnly(*foreign);
+        return Opened::Done;
+    }
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        becomeReadOnly("data.db is read-only");
+        return Opened::Done;
+    }
+    if (!holdInstanceLock()) return Opened::Waiting;
+    return setUp(schema.objects.empty());
+}
+
+std::optional<std::string> Database::headerProblem() {
+    if (files_.size(path_).value_or(0) == 0) return std::nullopt;
+    // Read as immutable, SQLite looks at the main file alone and leaves the files beside
+    // it untouched, so that a file that is no database at all moves aside exactly as it
+    // was found. Damage past the header is left to the reading with the log replayed.
+    sqlite3* header = connectTo(path_, Connection::Immutable, log_);
+    if (header == nullptr) return std::nullopt;
+    const Schema schema = readSchema<Schema>(header);
+    sqlite3_close_v2(header);
+    if (schema.resultCode == SQLITE_NOTADB) return schema.error;
+    return std::nullopt;
+}
+
+Database::Opened Database::retryOpen() {
+    if (db_ == nullptr) return openFile();
+    // The file was read already; only the lock stood in the way.
+    if (!holdInstanceLock()) return Opened::Waiting;
+    return setUp(readSchema<Schema>(db_).objects.empty());
+}
+
+Database::Opened Database::setUp(bool created) {
     configure();
+    const int changesBefore = sqlite3_total_changes(db_);
+    const WriteResult began = run("BEGIN IMMEDIATE");
+    if (!began) {
+        if (began.problem == WriteProblem::InUse) return Opened::Waiting;
+        becomeReadOnly("data.db cannot be written (" + began.error + ")");
+        return Opened::Done;
+    }
+    settingUp_ = true;
+    // Tables and default rows are made in one transaction, so that two apps starting at
+    // once on an empty folder never both write them.
     createTables();
     writeDefaultRows();
     checkHasUser();
+    WriteResult written;
+    if (created) {
+        written = run("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    } else if (sqlite3_total_changes(db_) == changesBefore) {
+        // Nothing needed writing; touching the header shows whether the file and its folder
+        // take writes, and the rollback below leaves the file as it was.
+        SqliteStatement version(db_, "PRAGMA user_version", {});
+        const std::int64_t current =
+            version.step() == SqliteStatement::Step::Row ? version.integer(version.columnName(0)) : 0;
+        written = run("PRAGMA user_version = " + std::to_string(current));
+        if (written) written = run("ROLLBACK");
+    }
+    if (written && sqlite3_get_autocommit(db_) == 0) written = run("COMMIT");
+    settingUp_ = false;
+    if (!written) {
+        if (sqlite3_get_autocommit(db_) == 0) run("ROLLBACK");
+        if (written.problem == WriteProblem::InUse) return Opened::Waiting;
+        // The file itself takes writes (SQLite opened it so), so what refuses is its folder,
+        // where the journal and the log are made.
+        becomeReadOnly(written.problem == WriteProblem::ReadOnly
+                           ? "the folder of data.db cannot be written"
+                           : "data.db cannot be written (" + written.error + ")");
+        return Opened::Done;
+    }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    const bool waited = access_ == Access::Waiting;
+    access_ = Access::Writable;
+    if (waited) {
+        log_.write("database: data.db is free again");
+        if (onAvailable) onAvailable();
+    }
+    return Opened::Done;
 }
 
-std::optional<std::string> Database::findUnreadable(const std::string& path) {
-    const std::optional<std::uint64_t> bytes = files_.size(path);
-    if (!files_.exists(path) || !bytes || *bytes == 0) return std::nullopt;
-    // SQLite reads a file only when the first statement needs it, so a file that is not a
-    // database, or a damaged one, is found by checking it before use. The check opens the
-    // file as immutable: SQLite then reads the main file alone and neither replays, rewrites
-    // nor deletes the -wal and -shm files beside it, which must move aside untouched.
-    sqlite3* probe = nullptr;
-    const int opened =
-        sqlite3_open_v2(immutableUri(path).c_str(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+void Database::waitForLock() {
+    // What can be read stays readable; nothing is written until the other program is done.
+    access_ = Access::Waiting;
+    if (!toldInUse_) {
+        toldInUse_ = true;
+        log_.write("database: data.db is in use by another program; trying again every " +
+                   std::to_string(kLockRetryMs) + " ms");
+        tell("The workout data is in use by another program. Nothing is saved until it is free; the app "
+             "keeps trying.");
+    }
+    scheduler_.after(kLockRetryMs, [this, token = std::weak_ptr<int>(alive_)] {
+        if (token.expired() || access_ != Access::Waiting) return;
+        if (retryOpen() == Opened::Waiting) waitForLock();
+    });
+}
+
+bool Database::holdInstanceLock() {
+    if (instanceLock_ != nullptr) {
+        // Held from an earlier attempt; a retry only needs the store itself.
+        return true;
+    }
+    files_.createPrivateFile(path_ + ".lock");
+    sqlite3* lock = connectTo(path_ + ".lock", Connection::ReadWrite, log_);
+    if (lock == nullptr) return true;
+    sqlite3_busy_timeout(lock, 0);
+    // A lock file with a page of its own takes the lock without writing a journal, so a
+    // killed app leaves nothing to replay; SQLite drops the lock when the process ends.
+    const auto exec = [&](const char* text) { return sqlite3_exec(lock, text, nullptr, nullptr, nullptr); };
+    int result = files_.size(path_ + ".lock").value_or(0) == 0 ? exec("PRAGMA user_version = 1") : SQLITE_OK;
+    if (result == SQLITE_OK) result = exec("BEGIN IMMEDIATE");
+    if (result == SQLITE_OK) {
+        instanceLock_ = lock;
+        return true;
+    }
+    sqlite3_close_v2(lock);
+    if (isInUse(result & 0xff)) return false;
+    log_.write(std::string("database: data.db.lock could not be taken: ") + sqlite3_errstr(result));
+    return true;
+}
+
+void Database::becomeReadOnly(const std::string& reason) {
+    access_ = Access::ReadOnly;
+    readOnlyReason_ = reason;
+    log_.write("database: opened read-only, " + reason);
+    tell("Workouts cannot be saved, because " + reason + ". The saved workouts are shown and nothing is changed.");
+}
+
+void Database::tell(const std::string& message) {
+    alerts_.show(std::string(kAlertTitle), message, {"OK"}, [](int) {});
+}
+
+std::optional<std::string> Database::fullCheck() {
+    log_.write("database: data.db was not closed cleanly; checking the whole file");
     std::optional<std::string> problem;
-    if (opened != SQLITE_OK) {
-        log_.write(std::string("database: data.db could not be checked: ") +
-                   (probe != nullptr ? sqlite3_errmsg(probe) : sqlite3_errstr(opened)));
-    } else {
-        SqliteStatement check(probe, "PRAGMA quick_check", {});
-        for (SqliteStatement::Step step = check.step(); !problem; step = check.step()) {
-            if (step == SqliteStatement::Step::Done) break;
-            if (step == SqliteStatement::Step::Failed) {
-                if (isUnreadable(check.resultCode()))
-                    problem = check.error();
-                else
-                    logFailure("PRAGMA quick_check", check.error());
-                break;
-            }
-            const std::string verdict = check.text(check.columnName(0));
-            if (verdict != "ok") problem = verdict;
+    SqliteStatement check(db_, "PRAGMA quick_check", {});
+    for (SqliteStatement::Step step = check.step(); !problem; step = check.step()) {
+        if (step == SqliteStatement::Step::Done) break;
+        if (step == SqliteStatement::Step::Failed) {
+            if (isUnreadable(check.resultCode()))
+                problem = check.error();
+            else
+                logFailure("PRAGMA quick_check", check.error());
+            break;
         }
+        const std::string verdict = check.text(check.columnName(0));
+        if (verdict != "ok") problem = verdict;
     }
-    sqlite3_close(probe);
     return problem;
-}
-
-void Database::connect(const std::string& path) {
-    sqlite3* db = nullptr;
-    const int opened =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (opened != SQLITE_OK) {
-        log_.write(std::string("database: data.db could not be opened: ") +
-                   (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened)));
-        sqlite3_close(db);
-        return;
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    db_ = db;
 }
 
 bool Database::moveAside(const std::string& path, const std::string& reason) {
@@ -310,28 +567,27 @@ void Database::writeDefaultRows() {
             {std::int64_t{1}, std::int64_t{1}, std::int64_t{1}, std::int64_t{1}});
     }
     if (count(kCustomTable) == 0) {
-        inTransaction([&] {
-            WriteResult result;
-            for (std::int64_t isMetric = 1; isMetric <= 2; ++isMetric) {
-                for (std::int64_t num = 1; num <= 4; ++num) {
-                    const WriteResult inserted =
-                        run(sql({"INSERT INTO ", kCustomTable,
-                                 " (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)"}),
-                            {num, isMetric, std::string(kSeedList), std::string(kSeedList),
-                             std::string(kSeedList)});
-                    if (!inserted && result) result = inserted;
-                }
+        for (std::int64_t isMetric = 1; isMetric <= 2; ++isMetric) {
+            for (std::int64_t num = 1; num <= 4; ++num) {
+                run(sql({"INSERT INTO ", kCustomTable,
+                         " (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)"}),
+                    {num, isMetric, std::string(kSeedList), std::string(kSeedList), std::string(kSeedList)});
             }
-            return result;
-        });
+        }
     }
 }
 
 void Database::close() {
-    if (db_ == nullptr) return;
-    const int closed = sqlite3_close_v2(db_);
-    if (closed != SQLITE_OK) log_.write(std::string("database: closing failed: ") + sqlite3_errstr(closed));
-    db_ = nullptr;
+    // Retries that are still due find the store closed and stop.
+    alive_ = std::make_shared<int>(0);
+    access_ = Access::None;
+    settingUp_ = false;
+    for (sqlite3** connection : {&db_, &instanceLock_}) {
+        if (*connection == nullptr) continue;
+        const int closed = sqlite3_close_v2(*connection);
+        if (closed != SQLITE_OK) log_.write(std::string("database: closing failed: ") + sqlite3_errstr(closed));
+        *connection = nullptr;
+    }
 }
 
 void Database::checkHasUser() {
@@ -357,7 +613,7 @@ WriteResult Database::addNewUserFromWEX(const std::string& nickname, int age, in
 }
 
 WriteResult Database::insertUser(const UserRow& user) {
-    return run(sql({"INSERT INTO ", kUserTable,
+    return write(sql({"INSERT INTO ", kUserTable,
                     " (nickname, age, sex, mhigh, mweight, imhigh, imweight, wexUserId, wexPassword) "
                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"}),
                {user.nickname, std::int64_t{user.age}, std::int64_t{user.sex}, std::int64_t{user.mhigh},
@@ -393,7 +649,7 @@ std::optional<UserRow> Database::getCurrentUser() {
 }
 
 WriteResult Database::saveUser(const UserRow& user) {
-    return run(sql({"UPDATE ", kUserTable,
+    return write(sql({"UPDATE ", kUserTable,
                     " SET nickname = ?, age = ?, sex = ?, mhigh = ?, mweight = ?, imhigh = ?, imweight = ?, "
                     "wexUserId = ?, wexPassword = ? WHERE id = ?"}),
                {user.nickname, std::int64_t{user.age}, std::int64_t{user.sex}, std::int64_t{user.mhigh},
@@ -419,13 +675,13 @@ std::optional<SettingRow> Database::getSetting() {
 }
 
 WriteResult Database::saveSetting(std::int64_t currentUserId, int isMetric, int isBLE) {
-    return run(
+    return write(
         sql({"UPDATE ", kSettingTable, " SET currentUserId = ?, isMetric = ?, isBLE = ? WHERE id = ?"}),
         {currentUserId, std::int64_t{isMetric}, std::int64_t{isBLE}, std::int64_t{1}});
 }
 
 WriteResult Database::setCurrentUserId(std::int64_t id) {
-    return run(sql({"UPDATE ", kSettingTable, " SET currentUserId = ? WHERE id = ?"}), {id, std::int64_t{1}});
+    return write(sql({"UPDATE ", kSettingTable, " SET currentUserId = ? WHERE id = ?"}), {id, std::int64_t{1}});
 }
 
 std::optional<CustomRow> Database::getCustom(int num, int isMetric) {
@@ -439,14 +695,14 @@ std::optional<CustomRow> Database::getCustom(int num, int isMetric) {
 
 WriteResult Database::saveCustom(int num, int isMetric, const std::string& speeds,
                                  const std::string& inclines, const std::string& resistances) {
-    return run(sql({"UPDATE ", kCustomTable,
+    return write(sql({"UPDATE ", kCustomTable,
                     " SET Speeds = ?, Inclines = ?, Resistances = ? WHERE num = ? AND isMetric = ?"}),
                {speeds, inclines, resistances, std::int64_t{num}, std::int64_t{isMetric}});
 }
 
 WriteResult Database::insertHistory(const HistoryRow& row) {
     const SqlValue savetime = row.savetime.empty() ? SqlValue(nullptr) : SqlValue(row.savetime);
-    return run(
+    return write(
         sql({"INSERT INTO ", kHistoryTable,
              " (unitType, programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, "
              "device, savetime, currentUserId) "
@@ -473,7 +729,7 @@ std::vector<HistoryRow> Database::historyInRange(std::int64_t userId, const std:
 }
 
 WriteResult Database::deleteHistory(std::int64_t id) {
-    return run(sql({"DELETE FROM ", kHistoryTable, " WHERE id = ?"}), {id});
+    return write(sql({"DELETE FROM ", kHistoryTable, " WHERE id = ?"}), {id});
 }
 
 std::vector<MapRoadRow> Database::mapRoads() {
@@ -499,12 +755,12 @@ std::optional<MapRoadRow> Database::getMapRoad(std::int64_t id) {
 
 WriteResult Database::insertMapRoad(const std::string& jsonData, const std::string& name,
                                     const std::string& isbaidu) {
-    return run(sql({"INSERT INTO ", kMapRoadTable, " (jsonData, name, isbaidu) VALUES (?, ?, ?)"}),
+    return write(sql({"INSERT INTO ", kMapRoadTable, " (jsonData, name, isbaidu) VALUES (?, ?, ?)"}),
                {jsonData, name, isbaidu});
 }
 
 WriteResult Database::deleteMapRoad(std::int64_t id) {
-    return run(sql({"DELETE FROM ", kMapRoadTable, " WHERE id = ?"}), {id});
+    return write(sql({"DELETE FROM ", kMapRoadTable, " WHERE id = ?"}), {id});
 }
 
 nlohmann::ordered_json Database::dumpTable(std::string_view name) {
@@ -534,10 +790,33 @@ WriteResult Database::run(const std::string& text, const std::vector<SqlValue>& 
     SqliteStatement::Step step = statement.step();
     while (step == SqliteStatement::Step::Row) step = statement.step();
     if (step == SqliteStatement::Step::Failed) {
-        logFailure(text, statement.error());
-        return {false, statement.error()};
+        noteFailure(text, statement);
+        return {false, statement.error(), problemOf(statement.resultCode())};
     }
     return {};
+}
+
+WriteResult Database::write(const std::string& text, const std::vector<SqlValue>& params) {
+    if (WriteResult refused = refusal(); !refused) return refused;
+    return run(text, params);
+}
+
+WriteResult Database::refusal() const {
+    if (settingUp_) return {};
+    if (access_ == Access::ReadOnly) return {false, readOnlyReason_, WriteProblem::ReadOnly};
+    if (access_ == Access::Waiting)
+        return {false, "the workout data is in use by another program", WriteProblem::InUse};
+    return {};
+}
+
+void Database::noteFailure(const std::string& text, const SqliteStatement& statement) {
+    logFailure(text, statement.error());
+    // Found in the middle of a run, damage is not repaired behind the user's back: the file
+    // stays as it is, and the user hears of it once.
+    if (isUnreadable(statement.resultCode()) && !toldDamaged_ && access_ != Access::None) {
+        toldDamaged_ = true;
+        tell("Some of the saved data is damaged and could not be read.");
+    }
 }
 
 void Database::logFailure(const std::string& text, const std::string& error) {

@@ -6,25 +6,35 @@
 //
 // Contract:
 // - Thread: everything runs on the event thread, on one connection; each call completes
-//   before it returns. A statement may wait up to kBusyTimeoutMs for a lock that another
-//   process holds on the file.
-// - Ownership: the store borrows the three ports, which must outlive it, and owns the
+//   before it returns. A statement waits at most kBusyTimeoutMs for a lock that another
+//   process holds on the file; waits beyond that are retried on timers, never by blocking.
+// - Ownership: the store borrows the four ports, which must outlive it, and owns the
 //   connection, which it closes in `close` (the caller wires that to the application-exit
 //   event) and at the latest when it is destroyed.
 // - Failures never escape: no call throws. Every statement that fails is logged with
 //   SQLite's message and changes nothing; reads then give none or an empty list, and
 //   writes report it in their WriteResult. Calls after `close`, or when the file could not
 //   be opened, fail the same way.
-// - A data.db that is not a readable database is never overwritten or deleted: `open`
-//   moves it and its companion files aside as "data.db.corrupt-N", tells the user with
-//   one native alert and starts a new store. Telling them apart reads the whole file
-//   once, at `open`.
+// - Opening reads the file the way SQLite itself does, with a write-ahead log replayed. A
+//   clean start reads only the header and the schema; after an unclean exit (a log or a
+//   journal left beside the file) the whole file is checked once. Only a file that SQLite
+//   cannot read is moved aside, with its companion files, as "data.db.corrupt-N"; the
+//   user is told with one native alert and a new store is started.
+// - A store that another program holds locked is not waited for: the user is told once,
+//   the store retries on timers, writes fail with WriteProblem::InUse meanwhile, and
+//   `onAvailable` runs once it can be written. A second app on the same folder finds the
+//   first one's lock and waits the same way.
+// - A store that can be read but not written, one written by a newer version and one with
+//   tables of another layout are opened read-only, never altered; the user is told why
+//   at start, and every write fails with WriteProblem::ReadOnly.
 // - Every value is bound as a parameter with the storage class that its column keeps:
 //   profile, settings and user-program numbers as integers, history and route values as
 //   text. The statement texts hold only fixed words and the table names below.
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -35,6 +45,7 @@
 #include "engine/ports/Files.h"
 #include "engine/ports/Log.h"
 #include "engine/ports/NativeAlert.h"
+#include "engine/ports/Scheduler.h"
 
 namespace pacelink::plugins {
 
@@ -104,9 +115,14 @@ struct MapRoadRow {
     bool operator==(const MapRoadRow&) const = default;
 };
 
+// Why a write did not happen: another program holds the store (worth trying again), the
+// store is read-only for this run, or the statement failed.
+enum class WriteProblem { None, InUse, ReadOnly, Failed };
+
 struct WriteResult {
     bool ok = true;
-    std::string error;  // SQLite's message when not ok
+    std::string error;  // SQLite's message, or the store's reason, when not ok
+    WriteProblem problem = WriteProblem::None;
 
     explicit operator bool() const { return ok; }
 };
@@ -125,9 +141,21 @@ public:
     // In the order in which `open` creates them.
     static constexpr std::array<std::string_view, 5> kTableNames = {kUserTable, kSettingTable, kCustomTable,
                                                                     kHistoryTable, kMapRoadTable};
-    static constexpr int kBusyTimeoutMs = 500;
+    static constexpr int kBusyTimeoutMs = 100;
+    // How often a store that another program holds is tried again.
+    static constexpr std::int64_t kLockRetryMs = 2000;
+    // The user_version of the stores this app creates; a higher one is a newer app's.
+    static constexpr int kSchemaVersion = 1;
 
-    Database(ports::Files& files, ports::Log& log, ports::NativeAlert& alerts);
+    // What the app may do with the store.
+    enum class Access {
+        None,      // not open: nothing is read or written
+        Waiting,   // another program holds it: what can be read is read, writes wait
+        ReadOnly,  // rows are read, nothing is ever written in this run
+        Writable,
+    };
+
+    Database(ports::Files& files, ports::Log& log, ports::NativeAlert& alerts, ports::Scheduler& scheduler);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -138,6 +166,10 @@ public:
     void open();
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    Access access() const { return access_; }
+    // Runs when a store that was waiting for another program becomes writable: the rows it
+    // could not read or write before may differ now.
+    std::function<void()> onAvailable;
 
     // Profiles.
     void checkHasUser();
@@ -186,13 +218,30 @@ public:
     nlohmann::ordered_json dumpTable(std::string_view name);
 
 private:
-    // Why an existing file is not a readable database, or nothing when it is one.
-    std::optional<std::string> findUnreadable(const std::string& path);
-    void connect(const std::string& path);
+    struct Schema;
+    enum class Opened { Done, Waiting };
+
+    // One attempt at opening; Waiting when another program holds the store.
+    Opened openFile();
+    // Creates the missing tables and rows and proves that the file can be written.
+    Opened setUp(bool created);
+    Opened retryOpen();
+    void waitForLock();
+    bool holdInstanceLock();
+    void becomeReadOnly(const std::string& reason);
+    // Why the file's header is not a database's, or nothing when it is one.
+    std::optional<std::string> headerProblem();
+    // Why a file left by an unclean exit is not sound, or nothing when it is.
+    std::optional<std::string> fullCheck();
     bool moveAside(const std::string& path, const std::string& reason);
     void configure();
     void createTables();
     void writeDefaultRows();
+    void tell(const std::string& message);
+    // A write of the app's own: refused while the store is read-only or waiting.
+    WriteResult write(const std::string& sql, const std::vector<SqlValue>& params = {});
+    WriteResult refusal() const;
+    void noteFailure(const std::string& sql, const SqliteStatement& statement);
     WriteResult insertUser(const UserRow& user);
     void makeLastUserCurrent();
     std::optional<std::int64_t> count(std::string_view table);
@@ -210,7 +259,18 @@ private:
     ports::Files& files_;
     ports::Log& log_;
     ports::NativeAlert& alerts_;
+    ports::Scheduler& scheduler_;
+    std::string path_;
     sqlite3* db_ = nullptr;
+    // A connection that holds a write lock on "data.db.lock" for the life of the store, so
+    // that a second app on the same folder knows that the store is in use.
+    sqlite3* instanceLock_ = nullptr;
+    Access access_ = Access::None;
+    std::string readOnlyReason_;
+    bool settingUp_ = false;
+    bool toldInUse_ = false;
+    bool toldDamaged_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace pacelink::plugins

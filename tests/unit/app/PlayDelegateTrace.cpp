@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "PlayDelegateFixture.h"
+#include "app/plugins/HistorySaver.h"
 #include "app/plugins/tools.h"
 
 namespace pacelink::testing {
@@ -259,26 +260,64 @@ TEST_F(Saving, NoBreakingRecordInTheFirstTenSeconds) {
     EXPECT_EQ(historyRows().size(), 0u);
 }
 
-TEST_F(Saving, AStoreThatCannotWriteIsReportedAndTheScreenIsLeftAllTheSame) {
+// Another program holds the write lock on the store from the moment the workout is left
+// until `releaseAfterMs` later, or to the end when it never lets go.
+struct LockCase {
+    const char* name;
+    std::int64_t releaseAfterMs;  // 0: held until the app ends
+    std::vector<std::string> messages;
+    std::size_t rows;
+};
+
+const std::string kKeptMessage =
+    "The workout data is in use by another program. The workout is kept and saved as soon as the data is "
+    "free; it is lost if the app is closed before then.";
+
+class SavingUnderALock : public Saving, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(SavingUnderALock, TheRecordIsKeptUntilTheStoreIsFreeAndTheUserIsToldWhichHappened) {
+    const LockCase& c = GetParam();
     startWorkout();
     advance(15000);
-    // Another program holds the write lock for the whole attempt.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open((root_ + "/documents/data.db").c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     ASSERT_TRUE(tap("back"));
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-
-    ASSERT_EQ(io_.alerts.shown.size(), 1u);
-    EXPECT_EQ(io_.alerts.shown[0].title, "Sorry");
-    EXPECT_EQ(io_.alerts.shown[0].message, "The workout could not be saved.");
-    EXPECT_EQ(io_.alerts.shown[0].buttons, std::vector<std::string>{"OK"});
-    EXPECT_TRUE(io_.log.contains("The workout could not be saved: database is locked"));
-    EXPECT_EQ(historyRows().size(), 0u);
+    // Leaving does not wait for the store.
     advance(500 + 800);
     EXPECT_EQ(app().scenes.currentName(), "menu");
+    EXPECT_TRUE(io_.alerts.shown.empty());
+
+    if (c.releaseAfterMs > 0) {
+        advance(c.releaseAfterMs - 1300);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        advance(plugins::HistorySaver::kSlowRetryMs);
+    } else {
+        advance(60000);
+        io_.system.raise(ports::SystemEvent::Exit);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        EXPECT_TRUE(io_.log.contains("The app ends with 1 workout(s) not saved"));
+    }
+    sqlite3_close(other);
+
+    std::vector<std::string> messages;
+    for (const auto& alert : io_.alerts.shown) messages.push_back(alert.message);
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_TRUE(io_.log.contains("The workout is kept until the store is free: "));
+    if (c.releaseAfterMs > 0) {
+        EXPECT_EQ(historyRows().size(), c.rows);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lock, SavingUnderALock,
+    ::testing::Values(LockCase{"FreedWithinTheQuietRetries", 1200, {}, 1},
+                      LockCase{"FreedAfterTheUserWasTold",
+                               9000,
+                               {kKeptMessage, "The workout that was kept has now been saved."},
+                               1},
+                      LockCase{"HeldUntilTheAppEnds", 0, {kKeptMessage}, 0}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Saving, AClosedStoreIsReportedToo) {
     startWorkout();

@@ -31,7 +31,7 @@ protected:
           scheduler_(&guard_),
           bridge_(guard_),
           alerts_(guard_),
-          database_(files_, log_, alerts_),
+          database_(files_, log_, alerts_, scheduler_),
           link_(std::make_unique<Bluetooth>(state_, scheduler_, bridge_, log_, database_)) {
         database_.open();
         state_.user = database_.getCurrentUser().value_or(UserRow{});

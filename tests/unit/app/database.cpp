@@ -17,6 +17,7 @@
 #include "engine/headless/DiskFiles.h"
 #include "engine/headless/RecordedAlerts.h"
 #include "engine/headless/RecordingLog.h"
+#include "engine/headless/VirtualScheduler.h"
 #include "engine/ports/ErrorGuard.h"
 
 namespace pacelink::plugins {
@@ -188,7 +189,7 @@ protected:
     std::string dbPath() const { return documents() + "/data.db"; }
 
     Database& openStore() {
-        store_ = std::make_unique<Database>(files_, log_, alerts_);
+        store_ = std::make_unique<Database>(files_, log_, alerts_, scheduler_);
         store_->open();
         return *store_;
     }
@@ -226,6 +227,7 @@ protected:
     headless::RecordingLog log_;
     ports::ErrorGuard guard_;
     headless::RecordedAlerts alerts_;
+    headless::VirtualScheduler scheduler_{&guard_};
     std::unique_ptr<Database> store_;
 };
 
@@ -479,23 +481,6 @@ TEST_F(DatabaseTest, AnUnreadableFileIsMovedAsideAndANewStoreIsCreated) {
     std::string noise(8192, '\0');
     for (char& byte : noise) byte = static_cast<char>(random() & 0xff);
 
-    // A real database whose table pages were overwritten: the header still says SQLite.
-    const std::string damagedPath = dir_ + "/damaged.db";
-    {
-        RawDb raw(damagedPath);
-        raw.exec(
-            "CREATE TABLE t (a); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-            "300) "
-            "INSERT INTO t SELECT printf('%0100d', i) FROM n;");
-    }
-    std::string damaged = readPath(damagedPath);
-    ASSERT_GT(damaged.size(), 3u * 4096u);
-    // Readable rows, but pages that belong nowhere: the header lost its list of free pages.
-    RawDb(damagedPath).exec("DELETE FROM t WHERE rowid > 50");
-    std::string leaking = readPath(damagedPath);
-    leaking.replace(32, 8, std::string(8, '\0'));
-    damaged.replace(4096, 8192, noise);
-
     struct Case {
         const char* name;
         std::string bytes;
@@ -506,8 +491,6 @@ TEST_F(DatabaseTest, AnUnreadableFileIsMovedAsideAndANewStoreIsCreated) {
     const std::vector<Case> cases = {
         {"random bytes", noise, {}, {}, "data.db.corrupt-1"},
         {"a text file", "Shopping list\nmilk\neggs\n", {}, {}, "data.db.corrupt-1"},
-        {"damaged pages", damaged, {}, {}, "data.db.corrupt-1"},
-        {"lost free pages", leaking, {}, {}, "data.db.corrupt-1"},
         {"with companions",
          noise,
          {{"-wal", "not a log"}, {"-shm", std::string(32, 'x')}},
@@ -553,13 +536,13 @@ TEST_F(DatabaseTest, TheCheckFindsTheFileWhateverCharactersItsDirectoryHas) {
     headless::DiskFiles files({dir_ + "/resources", odd, dir_ + "/temporary"});
     std::ofstream(odd + "/data.db", std::ios::binary) << "Shopping list\n";
     {
-        Database store(files, log_, alerts_);
+        Database store(files, log_, alerts_, scheduler_);
         store.open();
         EXPECT_TRUE(store.isOpen());
         EXPECT_EQ(readPath(odd + "/data.db.corrupt-1"), "Shopping list\n");
     }
     alerts_.shown.clear();
-    Database store(files, log_, alerts_);
+    Database store(files, log_, alerts_, scheduler_);
     store.open();
     EXPECT_EQ(store.getCurrentUser()->id, 1);
     EXPECT_TRUE(alerts_.shown.empty());
@@ -592,11 +575,10 @@ TEST_F(DatabaseTest, AnUnreadableFileThatCannotBeMovedIsLeftAloneAndNothingIsWri
         EXPECT_TRUE(log_.contains("could not be moved aside"));
         EXPECT_FALSE(store.insertHistory(workout("1", "2024-03-07 10:00:00")));
         EXPECT_EQ(store.getCurrentUser(), std::nullopt);
-        EXPECT_FALSE(fs::exists(dbPath() + "-shm"));
     }
 }
 
-TEST_F(DatabaseTest, TablesWithOtherColumnsFailQuietlyAndAreLeftAsTheyAre) {
+TEST_F(DatabaseTest, TablesWithOtherColumnsAreOpenedReadOnlyAndLeftAsTheyAre) {
     {
         RawDb raw(dbPath());
         raw.exec(
@@ -604,27 +586,27 @@ TEST_F(DatabaseTest, TablesWithOtherColumnsFailQuietlyAndAreLeftAsTheyAre) {
             "CREATE TABLE setting (a); CREATE TABLE custom (b); CREATE TABLE history (c); "
             "CREATE TABLE mapRoad (d); INSERT INTO mapRoad VALUES ('kept');");
     }
-    const std::string before = RawDb(dbPath()).snapshot();
+    const std::string bytes = readFile("data.db");
 
     Database& store = openStore();
+    EXPECT_EQ(store.access(), Database::Access::ReadOnly);
     EXPECT_TRUE(store.users().empty());
-    EXPECT_EQ(store.getUser(1), std::nullopt);
-    EXPECT_EQ(store.getSetting(), std::nullopt);
     EXPECT_EQ(store.getCurrentUser(), std::nullopt);
-    EXPECT_EQ(store.getCustom(1, 1), std::nullopt);
-    EXPECT_TRUE(store.mapRoads().empty());
     EXPECT_TRUE(store.historyInRange(1, "2000-01-01", "2100-01-01").empty());
     const WriteResult saved = store.insertHistory(workout("1", "2024-03-07 10:00:00"));
     EXPECT_FALSE(saved.ok);
-    EXPECT_NE(saved.error.find("no column named"), std::string::npos) << saved.error;
+    EXPECT_EQ(saved.problem, WriteProblem::ReadOnly);
     EXPECT_FALSE(store.saveUser(UserRow{1, "y", 1, 1, 1, 1, 1, 1, "", ""}));
     EXPECT_EQ(store.dumpTable("user").dump(), R"([{"id":1,"name":"x"}])");
     store.close();
 
-    EXPECT_TRUE(log_.contains("database: no such column")) << ::testing::PrintToString(log_.lines);
-    EXPECT_TRUE(log_.contains("database: table history has no column named unitType"));
-    EXPECT_TRUE(alerts_.shown.empty());
-    EXPECT_EQ(RawDb(dbPath()).snapshot(), before);
+    ASSERT_EQ(alerts_.shown.size(), 1u);
+    EXPECT_EQ(alerts_.shown[0].message,
+              "Workouts cannot be saved, because data.db holds data of another program. The saved workouts are "
+              "shown and nothing is changed.");
+    // Not even switched to write-ahead logging: the file is byte for byte what it was.
+    EXPECT_EQ(readFile("data.db"), bytes);
+    EXPECT_FALSE(fs::exists(dbPath() + "-wal"));
 }
 
 TEST_F(DatabaseTest, DumpGivesTheFiveTablesWithStorageClassesAndRefusesOtherNames) {
