@@ -43,6 +43,9 @@ constexpr std::string_view kAlertTitle = "Database";
 // Files that SQLite keeps beside the database and that belong to its content.
 constexpr std::array<std::string_view, 3> kCompanions = {"-wal", "-shm", "-journal"};
 constexpr int kMaxAsideNumber = 10000;
+// Left beside data.db when damage was met while the app ran, so that the next start checks
+// the whole file as after an unclean exit.
+constexpr std::string_view kCheckMarker = "-check";
 
 std::string sql(std::initializer_list<std::string_view> parts) {
     std::string text;
@@ -286,7 +289,7 @@ void Database::open() {
 Database::Opened Database::openFile() {
     // A log or a journal with content is what an unclean exit leaves; SQLite replays it, and
     // the whole file is checked once before it is trusted again.
-    const bool unclean = leftOpen(files_, path_);
+    const bool unclean = leftOpen(files_, path_) || files_.exists(path_ + std::string(kCheckMarker));
     if (std::optional<std::string> notADatabase = headerProblem()) {
         if (!moveAside(path_, *notADatabase)) return Opened::Done;
     }
@@ -301,21 +304,25 @@ Database::Opened Database::openFile() {
         tell("The workout data could not be opened, so workouts cannot be saved.");
         return Opened::Done;
     }
+    const bool fileReadOnly = sqlite3_db_readonly(db_, "main") == 1;
     Schema schema = readSchema<Schema>(db_);
     if (isInUse(schema.resultCode)) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
         return Opened::Waiting;
     }
-    if (schema.resultCode == SQLITE_CANTOPEN && !leftOpen(files_, path_)) {
-        // A store in write-ahead mode whose folder cannot be written: SQLite cannot make
-        // the files it reads through, and with no log to replay the file alone is whole.
+    if (isUnwritable(schema.resultCode) && !leftOpen(files_, path_)) {
+        // A store in write-ahead mode that cannot be written, or whose folder cannot:
+        // SQLite cannot make the files it reads through, and with no log to replay the
+        // file alone is whole.
         sqlite3_close_v2(db_);
         db_ = connectTo(path_, Connection::Immutable, log_);
         if (db_ == nullptr) return Opened::Done;
         schema = readSchema<Schema>(db_);
         if (schema.resultCode == SQLITE_OK) {
-            becomeReadOnly(foreignReason(db_, schema).value_or("the folder of data.db cannot be written"));
+            becomeReadOnly(foreignReason(db_, schema)
+                               .value_or(fileReadOnly ? "data.db is read-only"
+                                                      : "the folder of data.db cannot be written"));
             return Opened::Done;
         }
     }
@@ -331,6 +338,7 @@ Database::Opened Database::openFile() {
     } else if (unclean) {
         problem = fullCheck();
     }
+    if (files_.exists(path_ + std::string(kCheckMarker))) files_.remove(path_ + std::string(kCheckMarker));
     if (problem) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -582,6 +590,7 @@ void Database::close() {
     alive_ = std::make_shared<int>(0);
     access_ = Access::None;
     settingUp_ = false;
+    damaged_ = false;
     for (sqlite3** connection : {&db_, &instanceLock_}) {
         if (*connection == nullptr) continue;
         const int closed = sqlite3_close_v2(*connection);
@@ -813,10 +822,15 @@ void Database::noteFailure(const std::string& text, const SqliteStatement& state
     logFailure(text, statement.error());
     // Found in the middle of a run, damage is not repaired behind the user's back: the file
     // stays as it is, and the user hears of it once.
-    if (isUnreadable(statement.resultCode()) && !toldDamaged_ && access_ != Access::None) {
-        toldDamaged_ = true;
-        tell("Some of the saved data is damaged and could not be read.");
-    }
+    if (!isUnreadable(statement.resultCode()) || access_ == Access::None || damaged_) return;
+    damaged_ = true;
+    // Nothing more is written into a damaged file, and the next start checks it whole.
+    access_ = Access::ReadOnly;
+    readOnlyReason_ = "data.db is damaged";
+    files_.write(path_ + std::string(kCheckMarker), "");
+    log_.write("database: data.db is damaged; nothing more is written, and it is checked at the next start");
+    tell("Some of the saved data is damaged and could not be read. Workouts cannot be saved until the app "
+         "starts again and checks the data.");
 }
 
 void Database::logFailure(const std::string& text, const std::string& error) {

@@ -19,7 +19,9 @@
 //   clean start reads only the header and the schema; after an unclean exit (a log or a
 //   journal left beside the file) the whole file is checked once. Only a file that SQLite
 //   cannot read is moved aside, with its companion files, as "data.db.corrupt-N"; the
-//   user is told with one native alert and a new store is started.
+//   user is told with one native alert and a new store is started. Damage that a read
+//   meets later makes the store read-only for the rest of the run and has the next start
+//   check the whole file.
 // - A store that another program holds locked is not waited for: the user is told once,
 //   the store retries on timers, writes fail with WriteProblem::InUse meanwhile, and
 //   `onAvailable` runs once it can be written. A second app on the same folder finds the
@@ -269,7 +271,7 @@ private:
     std::string readOnlyReason_;
     bool settingUp_ = false;
     bool toldInUse_ = false;
-    bool toldDamaged_ = false;
+    bool damaged_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
