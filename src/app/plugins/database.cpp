@@ -827,7 +827,7 @@ void Database::noteFailure(const std::string& text, const SqliteStatement& state
     // Nothing more is written into a damaged file, and the next start checks it whole.
     access_ = Access::ReadOnly;
     readOnlyReason_ = "data.db is damaged";
-    files_.write(path_ + std::string(kCheckMarker), "");
+    files_.createPrivateFile(path_ + std::string(kCheckMarker));
     log_.write("database: data.db is damaged; nothing more is written, and it is checked at the next start");
     tell("Some of the saved data is damaged and could not be read. Workouts cannot be saved until the app "
          "starts again and checks the data.");
