@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "../unit/app/StoreChecks.h"
 #include "app/plugins/database.h"
 #include "engine/headless/DiskFiles.h"
 #include "engine/headless/RecordedAlerts.h"
@@ -98,21 +99,6 @@ ChildRun runChild(const std::string& child, const std::string& documents, std::u
     return run;
 }
 
-std::string integrity(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string verdict;
-    sqlite3_exec(
-        db, "PRAGMA integrity_check",
-        [](void* out, int, char** values, char**) {
-            *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "";
-            return 0;
-        },
-        &verdict, nullptr);
-    sqlite3_close(db);
-    return verdict;
-}
-
 struct Verdict {
     int rowsLost = 0;
     int movedAside = 0;
@@ -152,7 +138,7 @@ void verify(const std::string& root, const std::map<std::int64_t, nlohmann::json
             fs::remove(entry.path());
         }
     }
-    const std::string checked = integrity(root + "/documents/data.db");
+    const std::string checked = testing::integrityCheck(root + "/documents/data.db");
     if (checked != "ok") {
         ++verdict.integrityFailures;
         std::fprintf(stderr, "crash test: integrity check: %s\n", checked.c_str());

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "StoreChecks.h"
 #include "app/plugins/HistorySaver.h"
 #include "app/plugins/database.h"
 #include "engine/headless/DiskFiles.h"
@@ -65,21 +66,6 @@ void exec(const std::string& path, const std::string& sql) {
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) ADD_FAILURE() << sql << ": " << error;
     sqlite3_free(error);
     sqlite3_close(db);
-}
-
-std::string integrity(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string verdict;
-    sqlite3_exec(
-        db, "PRAGMA integrity_check",
-        [](void* out, int, char** values, char**) {
-            *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "";
-            return 0;
-        },
-        &verdict, nullptr);
-    sqlite3_close(db);
-    return verdict;
 }
 
 HistoryRow workout(int n) {
@@ -327,10 +313,10 @@ TEST(BadStores, EachIsToldToTheUserAndTheFileIsKept) {
                 break;
             case Kept::MovedAside:
                 EXPECT_EQ(readPath(folder.db() + ".corrupt-1"), before);
-                EXPECT_EQ(integrity(folder.db()), "ok");
+                EXPECT_EQ(testing::integrityCheck(folder.db()), "ok");
                 break;
             case Kept::Intact:
-                EXPECT_EQ(integrity(folder.db()), "ok");
+                EXPECT_EQ(testing::integrityCheck(folder.db()), "ok");
                 break;
         }
     }
@@ -370,7 +356,7 @@ TEST(BadStores, AFullDiskLosesNoSavedRowAndSaysTheWorkoutWasNotSaved) {
     EXPECT_EQ(outcome.messages, std::vector<std::string>{kNotSaved});
     EXPECT_EQ(outcome.rowsShown, static_cast<std::size_t>(kSavedRows));
     EXPECT_EQ(outcome.rowsAfterSave, static_cast<std::size_t>(kSavedRows));
-    EXPECT_EQ(integrity(folder.db()), "ok");
+    EXPECT_EQ(testing::integrityCheck(folder.db()), "ok");
 }
 
 // Another program holds the store; it lets go after the app has tried for a while.
@@ -415,7 +401,7 @@ TEST(BadStores, ALockedStoreIsToldOnceWaitedForInTheBackgroundAndThenWritten) {
         EXPECT_EQ(outcome.access, static_cast<int>(Database::Access::Waiting));
         EXPECT_EQ(outcome.rowsShown, c.rowsWhileHeld);
         EXPECT_EQ(outcome.rowsAfterSave, kSavedRows + 1u);
-        EXPECT_EQ(integrity(folder.db()), "ok");
+        EXPECT_EQ(testing::integrityCheck(folder.db()), "ok");
     }
 }
 
