@@ -174,7 +174,7 @@ void App::registerBridgeHandlers(ports::Bridge& bridge) {
 
 void App::installSystemHandlers() {
     ports.system.setKeyListener([this](const ports::KeyEvent& key) {
-        ports.log.write(std::string("key ") + keyPhaseName(key.phase) + " " + key.keyName);
+        ports.log.debug(std::string("key ") + keyPhaseName(key.phase) + " " + key.keyName);
         return true;
     });
     ports.system.setEventListener([this](ports::SystemEvent event) {

@@ -21,7 +21,7 @@
 #include "desktop/shell/ParserProblem.h"
 #include "desktop/shell/ScriptRunner.h"
 #include "desktop/shell/SignalPipe.h"
-#include "desktop/shell/StderrLog.h"
+#include "desktop/shell/DesktopLog.h"
 #include "headless/CommandLine.h"
 #include "sim/ConsoleConfig.h"
 
@@ -75,7 +75,11 @@ std::variant<CommandLine, int> readCommandLine(const QStringList& arguments) {
         "dir");
     const QCommandLineOption simUnits(
         "sim-units", "Units of the simulated machines: metric (default) or imperial.", "units");
-    parser.addOptions({script, resources, documents, simUnits});
+    const QCommandLineOption verbose(
+        "verbose",
+        "Also shows the debug lines of the log, on stderr and in $XDG_STATE_HOME/pacelink/pacelink.log "
+        "(else ~/.local/state/pacelink).");
+    parser.addOptions({script, resources, documents, simUnits, verbose});
 
     const bool parsed = parser.parse(arguments);
     if (parser.isSet(help)) {
@@ -113,6 +117,7 @@ std::variant<CommandLine, int> readCommandLine(const QStringList& arguments) {
         return usageError(kProgram, "no resource folder beside the program; give --resources DIR");
     }
     if (parser.isSet(documents)) line.options.documentsDir = parser.value(documents).toStdString();
+    if (parser.isSet(verbose)) line.options.logLevel = pacelink::ports::LogLevel::Debug;
     if (parser.isSet(simUnits)) {
         const QString units = parser.value(simUnits).toLower();
         if (units != "metric" && units != "imperial") {

@@ -31,6 +31,7 @@ protected:
         made.resourceDir = PACELINK_TEST_RESOURCES;
         made.documentsDir = home.filePath("documents").toStdString();
         made.temporaryDir = home.filePath("tmp").toStdString();
+        made.logDir = home.filePath("state").toStdString();
         return made;
     }
 
@@ -113,7 +114,7 @@ private:
     std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
-TEST(DesktopShellFolders, TheDataAndCacheFoldersAndTheStoreAreTheUsersAlone) {
+TEST(DesktopShellFolders, TheAppsFoldersTheStoreAndTheLogAreTheUsersAlone) {
     namespace fs = std::filesystem;
     const XdgHome xdg;
     // An earlier version left the data folder open to all.
@@ -126,11 +127,15 @@ TEST(DesktopShellFolders, TheDataAndCacheFoldersAndTheStoreAreTheUsersAlone) {
     shell.start();
     const auto modeOf = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::mask; };
     for (const std::string& folder : {xdg.path("XDG_DATA_HOME", "pacelink"), xdg.path("XDG_CACHE_HOME", "pacelink"),
-                                      xdg.path("XDG_CACHE_HOME", "pacelink/tmp")}) {
+                                      xdg.path("XDG_CACHE_HOME", "pacelink/tmp"), xdg.path("XDG_STATE_HOME", "pacelink")}) {
         SCOPED_TRACE(folder);
         EXPECT_EQ(modeOf(folder), fs::perms::owner_all);
     }
-    EXPECT_EQ(modeOf(xdg.path("XDG_DATA_HOME", "pacelink/data.db")), fs::perms::owner_read | fs::perms::owner_write);
+    for (const std::string& file :
+         {xdg.path("XDG_DATA_HOME", "pacelink/data.db"), xdg.path("XDG_STATE_HOME", "pacelink/pacelink.log")}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(modeOf(file), fs::perms::owner_read | fs::perms::owner_write);
+    }
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("XDG_DATA_HOME", path("data"));
         environment.insert("XDG_CACHE_HOME", path("cache"));
+        environment.insert("XDG_STATE_HOME", path("state"));
         environment.insert("XDG_CONFIG_HOME", path("config"));
         program.setProcessEnvironment(environment);
         program.start(PACELINK_EXE, QStringList{"--script", path("script.txt")} + extra);

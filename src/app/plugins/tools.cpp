@@ -56,6 +56,33 @@ bool endsValue(char c) {
            c == '\'';
 }
 
+// Where the host part of an address ends: its path, query or fragment, or the text around.
+bool endsAuthority(char c) {
+    return c == '/' || c == '?' || c == '#' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' ||
+           c == '\'' || c == '<' || c == '>';
+}
+
+// Masks the password of every "scheme://user:password@host" in the text; the user name
+// stays, so that a log still tells which account was used.
+std::string maskUserPasswords(std::string text) {
+    constexpr std::string_view kSchemeEnd = "://";
+    for (std::size_t at = text.find(kSchemeEnd); at != std::string::npos; at = text.find(kSchemeEnd, at)) {
+        const std::size_t start = at + kSchemeEnd.size();
+        std::size_t end = start;
+        while (end < text.size() && !endsAuthority(text[end])) ++end;
+        // The user part ends at the last "@" of the host part, since a password may hold one.
+        const std::string_view authority = std::string_view(text).substr(start, end - start);
+        const std::size_t userEnd = authority.rfind('@');
+        const std::size_t colon = authority.find(':');
+        if (userEnd != std::string_view::npos && colon < userEnd) {
+            text.replace(start + colon + 1, userEnd - colon - 1, "***");
+            end = start + colon + 1 + 3 + (authority.size() - userEnd);
+        }
+        at = end;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string int2hex(std::optional<long long> value) {
@@ -228,7 +255,7 @@ std::string maskSecrets(std::string_view text) {
         masked += text[i];
         ++i;
     }
-    return masked;
+    return maskUserPasswords(std::move(masked));
 }
 
 }  // namespace pacelink::plugins

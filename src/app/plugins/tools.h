@@ -72,7 +72,8 @@ std::string numberToText(double value);
 double halvesUp(double value);
 
 // The text with the value of every query or form key named password, key, ak, sk, token
-// or signature (any letter case) replaced by "***", so that it may be logged.
+// or signature (any letter case) replaced by "***", and the password of every address that
+// carries one before its host ("https://user:pass@host/"), so that it may be logged.
 std::string maskSecrets(std::string_view text);
 
 }  // namespace pacelink::plugins

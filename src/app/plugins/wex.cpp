@@ -158,7 +158,7 @@ std::vector<PlannedWorkout> Wex::parseWorkouts(std::string_view answer, ports::L
 void Wex::send(ports::HttpRequest request, std::function<void(std::optional<std::string>)> onBody) {
     request.timeoutMs = kTimeoutMs;
     const std::string described = describe(request);
-    log_.write("Wex request: " + described);
+    log_.debug("Wex request: " + described);
     http_.send(request,
                [log = &log_, described, onBody = std::move(onBody)](const ports::HttpResponse& response) {
                    if (response.outcome == ports::HttpOutcome::Answered && response.status == kHttpOk) {

@@ -17,7 +17,7 @@
 #include "desktop/canvas/Canvas.h"
 #include "desktop/devices/DeviceListDialog.h"
 #include "desktop/shell/Paths.h"
-#include "desktop/shell/StderrLog.h"
+#include "desktop/shell/DesktopLog.h"
 #include "desktop/tcp/TcpBridge.h"
 #include "engine/headless/DiskFiles.h"
 
@@ -95,16 +95,18 @@ private:
 }  // namespace
 
 DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) {
-    log_ = std::make_unique<StderrLog>("pacelink");
+    log_ = std::make_unique<DesktopLog>("pacelink", options_.logLevel);
+    keepLogFile();
     guard_ = std::make_unique<ports::ErrorGuard>(*log_);
     scheduler_ = std::make_unique<QtScheduler>(*guard_);
     clock_ = std::make_unique<QtClock>();
+    log_->write("time zone " + clock_->zone().name());
 
     const DesktopSettings& settings = options_.settings;
     log_->write(settings.describe());
-    for (const std::string& problem : settings.problems) log_->write(problem);
+    for (const std::string& problem : settings.problems) log_->warning(problem);
     if (!QDir(QString::fromStdString(options_.resourceDir)).exists()) {
-        log_->write("the resource folder " + options_.resourceDir +
+        log_->warning("the resource folder " + options_.resourceDir +
                     " does not exist; pictures will be missing");
     }
 
@@ -119,7 +121,7 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
     if (options_.documentsDir.empty()) privateDirs.push_back(dirs.documents);
     if (options_.temporaryDir.empty()) privateDirs.push_back(defaultCacheDir());
     for (const std::string& dir : privateDirs) {
-        if (auto problem = makePrivateDirectory(dir)) log_->write(*problem);
+        if (auto problem = makePrivateDirectory(dir)) log_->warning(*problem);
     }
     files_ = std::make_unique<headless::DiskFiles>(dirs);
 
@@ -177,6 +179,22 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
     app_ = std::make_unique<app::App>(*ports_, app::Deployment{settings.site});
     canvas_->setStage(&app_->stage);
     canvas_->setKeyHandler([this](const ports::KeyEvent& key) { return system_->raiseKey(key); });
+}
+
+void DesktopShell::keepLogFile() {
+    const std::string dir = options_.logDir.empty() ? defaultStateDir() : options_.logDir;
+    if (auto problem = makePrivateDirectory(dir)) {
+        log_->warning(*problem + "; the log goes to standard error only");
+        return;
+    }
+    auto file = std::make_unique<LogFile>(dir);
+    if (file->problem()) {
+        log_->warning(*file->problem() + "; the log goes to standard error only");
+        return;
+    }
+    const std::string path = file->path();
+    log_->keepIn(std::move(file));
+    log_->write("log file " + path);
 }
 
 DesktopShell::~DesktopShell() {

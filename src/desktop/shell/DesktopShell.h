@@ -16,6 +16,7 @@
 #include "app/main.h"
 #include "desktop/settings/DesktopSettings.h"
 #include "engine/ports/Http.h"
+#include "engine/ports/Log.h"
 #include "sim/ConsoleConfig.h"
 
 namespace pacelink::headless {
@@ -35,7 +36,7 @@ class QtScheduler;
 class QtSystem;
 class QtTextFields;
 class SimBridge;
-class StderrLog;
+class DesktopLog;
 class TcpBridge;
 
 struct ShellOptions {
@@ -43,6 +44,8 @@ struct ShellOptions {
     std::string resourceDir;
     std::string documentsDir;  // empty: the XDG default
     std::string temporaryDir;  // empty: the XDG default
+    std::string logDir;        // empty: the XDG default
+    ports::LogLevel logLevel = ports::LogLevel::Info;
     sim::Units simulatedUnits = sim::Units::Metric;
     QSize windowSize{1140, 640};
 };
@@ -66,7 +69,7 @@ public:
     DeviceListDialog& deviceList() { return *deviceList_; }
     QtSystem& system() { return *system_; }
     QtScheduler& scheduler() { return *scheduler_; }
-    StderrLog& log() { return *log_; }
+    DesktopLog& log() { return *log_; }
 
     // Connects the console that the settings name (the simulated treadmill by default), as
     // a pick in the device list would; false when the settings say there is none.
@@ -82,8 +85,11 @@ private:
     class ObservedAlerts;
     class ObservedHttp;
 
+    // Makes the log folder and gives the log its file; a failure leaves standard error.
+    void keepLogFile();
+
     ShellOptions options_;
-    std::unique_ptr<StderrLog> log_;
+    std::unique_ptr<DesktopLog> log_;
     std::unique_ptr<ports::ErrorGuard> guard_;
     std::unique_ptr<QtScheduler> scheduler_;
     std::unique_ptr<QtClock> clock_;

@@ -28,6 +28,10 @@ std::string defaultTemporaryDir() {
     return defaultCacheDir() + "/tmp";
 }
 
+std::string defaultStateDir() {
+    return (baseDir("XDG_STATE_HOME", ".local/state") + "/pacelink").toStdString();
+}
+
 std::optional<std::string> makePrivateDirectory(const std::string& path) {
     const QString dir = QString::fromStdString(path);
     if (!QDir().mkpath(dir)) return "cannot create " + path;

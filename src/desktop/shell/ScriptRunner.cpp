@@ -17,7 +17,7 @@
 #include "desktop/bridges/SimBridge.h"
 #include "desktop/canvas/Canvas.h"
 #include "desktop/shell/DesktopShell.h"
-#include "desktop/shell/StderrLog.h"
+#include "desktop/shell/DesktopLog.h"
 
 namespace pacelink::desktop {
 

@@ -17,7 +17,7 @@
 #include "desktop/adapters/QtScheduler.h"
 #include "desktop/bridges/LineBuffer.h"
 #include "desktop/shell/ParserProblem.h"
-#include "desktop/shell/StderrLog.h"
+#include "desktop/shell/DesktopLog.h"
 #include "desktop/tcp/SimServer.h"
 #include "headless/CommandLine.h"
 #include "sim/SimulatedConsole.h"
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    pacelink::desktop::StderrLog log(kProgram);
+    pacelink::desktop::DesktopLog log(kProgram);
     pacelink::ports::ErrorGuard guard(log);
     pacelink::desktop::QtScheduler scheduler(guard);
     pacelink::desktop::SimServer server(scheduler, log, pacelink::sim::defaultConfig(*machine, unitSystem),

@@ -61,7 +61,7 @@ void TcpBridge::connectEntry(const std::string& id) {
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
         if (socket != socket_ || connected_) return;
-        log_.write("TCP console: cannot connect to " + address() + ": " +
+        log_.warning("TCP console: cannot connect to " + address() + ": " +
                    socket->errorString().toStdString());
         socket_ = nullptr;
         socket->deleteLater();

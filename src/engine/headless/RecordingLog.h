@@ -1,6 +1,6 @@
 #pragma once
-// A log that keeps every line, and tells an optional observer about each one as it is
-// written (the scripted driver turns them into events).
+// A log that keeps every line, whatever its level, and tells an optional observer about
+// each one as it is written (the scripted driver turns them into events).
 
 #include <functional>
 #include <string>
@@ -12,7 +12,7 @@ namespace pacelink::headless {
 
 class RecordingLog : public ports::Log {
 public:
-    void write(const std::string& line) override {
+    void record(ports::LogLevel, const std::string& line) override {
         lines.push_back(line);
         if (onLine) onLine(line);
     }

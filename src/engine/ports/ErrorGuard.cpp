@@ -10,9 +10,9 @@ void ErrorGuard::run(const std::function<void()>& fn) noexcept {
     try {
         fn();
     } catch (const std::exception& e) {
-        log_.write(std::string("Handling the unhandled error ") + e.what());
+        log_.error(std::string("Handling the unhandled error ") + e.what());
     } catch (...) {
-        log_.write("Handling the unhandled error unknown exception");
+        log_.error("Handling the unhandled error unknown exception");
     }
 }
 

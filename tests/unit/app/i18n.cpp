@@ -12,7 +12,7 @@ namespace pacelink::plugins {
 namespace {
 
 struct RecordingLog : ports::Log {
-    void write(const std::string& line) override { lines.push_back(line); }
+    void record(ports::LogLevel, const std::string& line) override { lines.push_back(line); }
     std::vector<std::string> lines;
 };
 

@@ -234,6 +234,12 @@ TEST(Tools, MaskSecretsHidesTheValuesOfSecretKeysOnly) {
          "GET http://x/?password=*** body username=u&password=***"},
         {"monkey=3&keyboard=4&lname=password", "monkey=3&keyboard=4&lname=password"},
         {"password=", "password=***"},
+        {"https://user:pass@host/", "https://user:***@host/"},
+        {"see http://bob:p@ss:w0rd@wex.example:8080/a?x=1 and ftp://ann:x@files",
+         "see http://bob:***@wex.example:8080/a?x=1 and ftp://ann:***@files"},
+        {"https://bob@host/ https://host:8080/a@b", "https://bob@host/ https://host:8080/a@b"},
+        {"https://u:s3cret@host", "https://u:***@host"},
+        {"://:x@", "://:***@"},
         {"no secrets here", "no secrets here"},
     };
     for (const Case& c : cases) {
