@@ -187,17 +187,9 @@ Driver::Driver(const Options& options, std::ostream& out)
     io_.log.onLine = [this](const std::string& line) { events_.event("log", line); };
     io_.bridge.onSent = [this](const std::string& hex) { events_.event("sent", hex); };
     io_.alerts.onShow = [this](const headless::RecordedAlerts::Alert& alert) {
-        events_.event("alert",
-                      {{"title", alert.title}, {"message", alert.message}, {"buttons", alert.buttons}});
+        events_.alert(alert.title, alert.message, alert.buttons);
     };
-    io_.http.onRequest = [this](const ports::HttpRequest& request) {
-        nlohmann::json headers = nlohmann::json::object();
-        for (const auto& [key, value] : request.headers) headers[key] = value;
-        events_.event("request", {{"method", request.method == ports::HttpMethod::Post ? "POST" : "GET"},
-                                  {"url", plugins::maskSecrets(request.url)},
-                                  {"headers", headers},
-                                  {"body", plugins::maskSecrets(request.body)}});
-    };
+    io_.http.onRequest = [this](const ports::HttpRequest& request) { events_.request(request); };
 
     if (options_.simulated) attachConsole(*options_.simulated);
     app_ = std::make_unique<app::App>(io_.ports, app::Deployment{options_.site});

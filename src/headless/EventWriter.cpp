@@ -1,5 +1,7 @@
 #include "headless/EventWriter.h"
 
+#include "app/plugins/tools.h"
+
 namespace pacelink::driver {
 
 namespace {
@@ -16,6 +18,20 @@ void EventWriter::event(const std::string& key, const nlohmann::ordered_json& va
     line["t"] = now_();
     line[key] = value;
     out_ << dumpJson(line) << '\n' << std::flush;
+}
+
+void EventWriter::alert(const std::string& title, const std::string& message,
+                        const std::vector<std::string>& buttons) {
+    event("alert", {{"title", title}, {"message", message}, {"buttons", buttons}});
+}
+
+void EventWriter::request(const ports::HttpRequest& request) {
+    nlohmann::json headers = nlohmann::json::object();
+    for (const auto& [key, value] : request.headers) headers[key] = value;
+    event("request", {{"method", request.method == ports::HttpMethod::Post ? "POST" : "GET"},
+                      {"url", plugins::maskSecrets(request.url)},
+                      {"headers", headers},
+                      {"body", plugins::maskSecrets(request.body)}});
 }
 
 void EventWriter::error(const std::string& message) {

@@ -7,8 +7,11 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/ports/Http.h"
 
 namespace pacelink::driver {
 
@@ -18,6 +21,11 @@ public:
 
     // {"t":MS,"<key>":value}
     void event(const std::string& key, const nlohmann::ordered_json& value);
+    // {"t":MS,"alert":{"title":…,"message":…,"buttons":[…]}}, as a native alert opens.
+    void alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons);
+    // {"t":MS,"request":{"method":…,"url":…,"headers":{…},"body":…}}, as an HTTP request goes
+    // out, with the secrets of its address and body masked.
+    void request(const ports::HttpRequest& request);
     // {"error":"..."}, with no time stamp, for a command the driver could not carry out.
     void error(const std::string& message);
 

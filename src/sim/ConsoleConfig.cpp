@@ -9,20 +9,34 @@ namespace pacelink::sim {
 
 namespace {
 
-// The watts factors give about 120 W at the middle level of the default range and the
-// kind's cadence, so a heart-rate program finds its band in the middle of the range.
-constexpr KindTraits kTreadmill{0x64, "DEV_Treadmill", "treadmill", false, false, true, 0.0, 0.0, 0.0};
-constexpr KindTraits kBike{0x78, "DEV_Bike", "bike", false, true, true, 60.0, 0.25, 0.0};
-constexpr KindTraits kElliptical{0x8C, "DEV_Elliptical", "elliptical", false, true, true, 50.0, 0.3, 0.0};
-constexpr KindTraits kStepper{0xA0, "DEV_Stepper", "stepper", true, true, true, 60.0, 0.25, 0.2};
-constexpr KindTraits kManualStepper{
-    0xB0, "DEV_ManualStepper", "manualstepper", true, false, false, 60.0, 0.25, 0.2};
-constexpr KindTraits kManualBike{0x96, "DEV_ManualBike", "manualbike", false, false, false, 60.0, 0.25, 0.0};
-constexpr KindTraits kManualElliptical{
-    0x86, "DEV_ManualElliptical", "manualelliptical", false, false, false, 50.0, 0.3, 0.0};
-constexpr KindTraits kRower{0x52, "DEV_Rower", "rower", true, false, true, 26.0, 0.6, 10.0};
-constexpr KindTraits kManualRower{0x56, "DEV_ManualRower", "manualrower", true, false, false, 26.0, 0.6,
-                                  10.0};
+// One row a kind, in the order of `Kind`, so that a kind finds its row by its value. The
+// watts factors give about 120 W at the middle level of the default range and the kind's
+// cadence, so a heart-rate program finds its band in the middle of the range.
+constexpr std::array<KindTraits, kAllKinds.size()> kTraits{{
+    {Kind::Treadmill, 0x64, "DEV_Treadmill", "treadmill", "Simulated treadmill", false, false, true, 0.0, 0.0,
+     0.0},
+    {Kind::Bike, 0x78, "DEV_Bike", "bike", "Simulated bike", false, true, true, 60.0, 0.25, 0.0},
+    {Kind::Elliptical, 0x8C, "DEV_Elliptical", "elliptical", "Simulated elliptical", false, true, true, 50.0,
+     0.3, 0.0},
+    {Kind::Stepper, 0xA0, "DEV_Stepper", "stepper", "Simulated stepper", true, true, true, 60.0, 0.25, 0.2},
+    {Kind::ManualStepper, 0xB0, "DEV_ManualStepper", "manualstepper", "Simulated manual stepper", true, false,
+     false, 60.0, 0.25, 0.2},
+    {Kind::ManualBike, 0x96, "DEV_ManualBike", "manualbike", "Simulated manual bike", false, false, false,
+     60.0, 0.25, 0.0},
+    {Kind::ManualElliptical, 0x86, "DEV_ManualElliptical", "manualelliptical", "Simulated manual elliptical",
+     false, false, false, 50.0, 0.3, 0.0},
+    {Kind::Rower, 0x52, "DEV_Rower", "rower", "Simulated rower", true, false, true, 26.0, 0.6, 10.0},
+    {Kind::ManualRower, 0x56, "DEV_ManualRower", "manualrower", "Simulated manual rower", true, false, false,
+     26.0, 0.6, 10.0},
+}};
+
+constexpr bool rowsFollowTheKinds() {
+    for (std::size_t i = 0; i < kTraits.size(); ++i) {
+        if (static_cast<std::size_t>(kTraits[i].kind) != i) return false;
+    }
+    return true;
+}
+static_assert(rowsFollowTheKinds(), "each kind's row stands at the kind's value");
 
 std::string lowered(std::string_view text) {
     std::string out(text);
@@ -34,27 +48,8 @@ std::string lowered(std::string_view text) {
 }  // namespace
 
 const KindTraits& traits(Kind kind) {
-    switch (kind) {
-        case Kind::Treadmill:
-            return kTreadmill;
-        case Kind::Bike:
-            return kBike;
-        case Kind::Elliptical:
-            return kElliptical;
-        case Kind::Stepper:
-            return kStepper;
-        case Kind::ManualStepper:
-            return kManualStepper;
-        case Kind::ManualBike:
-            return kManualBike;
-        case Kind::ManualElliptical:
-            return kManualElliptical;
-        case Kind::Rower:
-            return kRower;
-        case Kind::ManualRower:
-            return kManualRower;
-    }
-    return kTreadmill;
+    const auto index = static_cast<std::size_t>(kind);
+    return index < kTraits.size() ? kTraits[index] : kTraits.front();
 }
 
 std::optional<Kind> parseKind(std::string_view text) {

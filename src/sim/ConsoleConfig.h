@@ -32,10 +32,12 @@ enum class Units { Metric, Imperial };
 // user keeps while the console runs: revolutions per minute on the pedalled kinds, steps or
 // strokes per minute on the counting kinds; the treadmill has none, its belt sets the pace.
 struct KindTraits {
+    Kind kind;
     std::uint8_t code;
     std::string_view name;
     std::string_view commandName;
-    bool countsSteps;  // the main value is a step or stroke count instead of a speed
+    std::string_view displayName;  // as the device list shows the simulated machine
+    bool countsSteps;              // the main value is a step or stroke count instead of a speed
     bool givesWatts;
     bool runsPrograms;  // control frames carry a target resistance that the console follows
     double cadence;

@@ -5,34 +5,6 @@
 
 namespace pacelink::desktop {
 
-namespace {
-
-const char* displayName(sim::Kind kind) {
-    switch (kind) {
-        case sim::Kind::Treadmill:
-            return "Simulated treadmill";
-        case sim::Kind::Bike:
-            return "Simulated bike";
-        case sim::Kind::Elliptical:
-            return "Simulated elliptical";
-        case sim::Kind::Stepper:
-            return "Simulated stepper";
-        case sim::Kind::ManualStepper:
-            return "Simulated manual stepper";
-        case sim::Kind::ManualBike:
-            return "Simulated manual bike";
-        case sim::Kind::ManualElliptical:
-            return "Simulated manual elliptical";
-        case sim::Kind::Rower:
-            return "Simulated rower";
-        case sim::Kind::ManualRower:
-            return "Simulated manual rower";
-    }
-    return "Simulated machine";
-}
-
-}  // namespace
-
 int simulatedHeartRate(std::int64_t elapsedMs) {
     const double t = static_cast<double>(elapsedMs) / 1000.0;
     const double slow = std::sin(2 * std::numbers::pi * t / 180.0);
@@ -61,7 +33,8 @@ void SimBridge::startListing(EntriesListener listener) {
     } else {
         const char* units = units_ == sim::Units::Metric ? "simulated, metric" : "simulated, imperial";
         for (const sim::Kind kind : sim::kAllKinds) {
-            entries.push_back({std::string(sim::traits(kind).commandName), displayName(kind), units});
+            const sim::KindTraits& named = sim::traits(kind);
+            entries.push_back({std::string(named.commandName), std::string(named.displayName), units});
         }
     }
     if (listener) listener(entries);
@@ -89,7 +62,7 @@ void SimBridge::connectEntry(const std::string& id) {
     console_->onFrame = [this](const std::string& hex) {
         if (connected_.console) raiseFrame(hex);
     };
-    consoleConnection_.after(kConnectDelayMs, [this, name = std::string(displayName(*kind))] {
+    consoleConnection_.after(kConnectDelayMs, [this, name = std::string(sim::traits(*kind).displayName)] {
         connected_.console = true;
         log_.write(name + " connected");
         raiseConnecting();

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/plugins/tools.h"
 #include "desktop/adapters/QtScheduler.h"
 #include "desktop/adapters/QtSystem.h"
 #include "desktop/bridges/CompositeBridge.h"
@@ -42,16 +41,9 @@ ScriptRunner::ScriptRunner(DesktopShell& shell, std::vector<std::string> lines, 
     shell_.log().onLine = [this](const std::string& line) { events_.event("log", line); };
     shell_.onAlert = [this](const std::string& title, const std::string& message,
                             const std::vector<std::string>& buttons) {
-        events_.event("alert", {{"title", title}, {"message", message}, {"buttons", buttons}});
+        events_.alert(title, message, buttons);
     };
-    shell_.onRequest = [this](const ports::HttpRequest& request) {
-        nlohmann::json headers = nlohmann::json::object();
-        for (const auto& [key, value] : request.headers) headers[key] = value;
-        events_.event("request", {{"method", request.method == ports::HttpMethod::Post ? "POST" : "GET"},
-                                  {"url", plugins::maskSecrets(request.url)},
-                                  {"headers", headers},
-                                  {"body", plugins::maskSecrets(request.body)}});
-    };
+    shell_.onRequest = [this](const ports::HttpRequest& request) { events_.request(request); };
 }
 
 ScriptRunner::~ScriptRunner() {

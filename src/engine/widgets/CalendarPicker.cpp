@@ -163,10 +163,7 @@ void CalendarPicker::pick(int day) {
 void CalendarPicker::restyle() {
     if (!panel_) return;
     Theme look = theme();
-    panel_->fill = look.boxFill;
-    panel_->stroke = look.boxStroke;
-    panel_->strokeWidth = look.strokeWidth;
-    panel_->cornerRadius = look.cornerRadius;
+    stylePanel(*panel_, look, look.boxFill, look.boxStroke, look.cornerRadius);
     for (auto& control : controls_) {
         control->fill = look.buttonFill;
         control->cornerRadius = look.cornerRadius / 2;

@@ -73,10 +73,7 @@ void ConfirmBox::buildView() {
 void ConfirmBox::restyle() {
     if (!panel_) return;
     Theme look = theme();
-    panel_->fill = look.boxFill;
-    panel_->stroke = look.boxStroke;
-    panel_->strokeWidth = look.strokeWidth;
-    panel_->cornerRadius = look.cornerRadius;
+    stylePanel(*panel_, look, look.boxFill, look.boxStroke, look.cornerRadius);
     title_->color = look.boxTitle;
     caption_->color = look.boxText;
 }

@@ -47,10 +47,7 @@ void TickBox::buildView() {
 void TickBox::restyle() {
     if (!box_) return;
     Theme look = theme();
-    box_->fill = look.boxFill;
-    box_->stroke = look.buttonStroke;
-    box_->strokeWidth = look.strokeWidth;
-    box_->cornerRadius = look.cornerRadius / 3;
+    stylePanel(*box_, look, look.boxFill, look.buttonStroke, look.cornerRadius / 3);
     mark_->fill = look.buttonFill;
     mark_->isVisible = checked_;
     label_->color = look.windowText;

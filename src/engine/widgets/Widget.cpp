@@ -41,6 +41,14 @@ void Widget::changeTheme(const std::string& theme) {
     restyle();
 }
 
+void Widget::stylePanel(display::Rect& panel, const Theme& look, display::Color fill, display::Color stroke,
+                        double cornerRadius) {
+    panel.fill = fill;
+    panel.stroke = stroke;
+    panel.strokeWidth = look.strokeWidth;
+    panel.cornerRadius = cornerRadius;
+}
+
 Theme Widget::theme() const {
     return toolkit_.theme(theme_);
 }

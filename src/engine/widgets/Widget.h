@@ -54,6 +54,10 @@ protected:
 
     void changeTheme(const std::string& theme);
     Theme theme() const;
+    // Gives a widget's panel the colours and corner radius its kind takes from the theme,
+    // and the theme's line width, as every restyle of a panel does.
+    static void stylePanel(display::Rect& panel, const Theme& look, display::Color fill,
+                           display::Color stroke, double cornerRadius);
 
     // Makes `object` the end of the line for touches and taps: nothing beneath it hears them.
     static void swallowTouches(display::Object& object);

@@ -35,10 +35,7 @@ void Window::buildView() {
 void Window::restyle() {
     if (!panel_) return;
     Theme look = theme();
-    panel_->fill = look.windowFill;
-    panel_->stroke = look.windowStroke;
-    panel_->strokeWidth = look.strokeWidth;
-    panel_->cornerRadius = look.cornerRadius;
+    stylePanel(*panel_, look, look.windowFill, look.windowStroke, look.cornerRadius);
     if (title_) title_->color = look.windowTitle;
 }
 
