@@ -37,7 +37,8 @@ Commands, one a line (blank lines and lines starting with # are skipped):
   tap NAME | tap "TEXT"  tap the topmost visible object with that name, or that text
   touch PHASE X Y        a raw touch (began, moved, ended, cancelled) in content coordinates
   slide NAME VALUE       move the named slider to VALUE and release it
-  connect | disconnect   the bridge's connecting and disconnecting events
+  connect | disconnect   the bridge's connecting and disconnecting events; a simulated
+                         console is out of reach from a disconnect to the next connect
   frame HEX              a frame from the console arrives
   bytes HEX              raw bytes from the console, as a Bluetooth notification brings
                          them (part of a frame, several frames, noise); each frame they
@@ -208,9 +209,10 @@ void Driver::attachConsole(const sim::Config& config) {
     console_ = std::make_unique<sim::SimulatedConsole>(io_.scheduler, config);
     io_.bridge.onSent = [this](const std::string& hex) {
         events_.event("sent", hex);
-        console_->receive(hex);
+        if (consoleReach_ == Reach::InReach) console_->receive(hex);
     };
     console_->onFrame = [this](const std::string& hex) {
+        if (consoleReach_ == Reach::OutOfReach) return;
         events_.event("received", hex);
         io_.bridge.raiseFrame(hex);
     };
@@ -232,10 +234,12 @@ void Driver::advance(std::int64_t ms) {
 }
 
 void Driver::connect() {
+    consoleReach_ = Reach::InReach;
     io_.bridge.raiseConnecting();
 }
 
 void Driver::disconnect() {
+    consoleReach_ = Reach::OutOfReach;
     io_.bridge.raiseDisconnecting();
 }
 

@@ -86,6 +86,11 @@ private:
     OwnFolders folders_;
     headless::HeadlessPorts io_;
     std::unique_ptr<sim::SimulatedConsole> console_;
+    // A broken link carries nothing either way: between a disconnect and the next connect
+    // the app's frames do not reach the simulated console, and its answers, also those
+    // already on their way, do not arrive.
+    enum class Reach { InReach, OutOfReach };
+    Reach consoleReach_ = Reach::InReach;
     std::unique_ptr<app::App> app_;
     std::unique_ptr<Commands> commands_;
     bool failed_ = false;
