@@ -1,8 +1,9 @@
 // The console link under the simulated console's faults: each fault, and a disconnect
 // followed by a reconnect, struck in each state of the link and of a quick-start workout.
 // Every case runs one fixed script on virtual time and is held against the same script run
-// without the fault, so what a fault may not change is plain: the workout is saved, and its
-// clock and trace count each second once.
+// without the fault, so what a fault may not change is plain: the workout is saved, its
+// clock and trace count each second once, the exchange goes back to one chain with exactly
+// one control frame for each data frame, and the stop frames are the last the console hears.
 
 #include <array>
 
@@ -26,6 +27,8 @@ constexpr std::int64_t kFaultMs = 20000;
 // After a fault ends: time for a reconnected console to identify itself and for the touch
 // gate to open, before the script goes on.
 constexpr std::int64_t kSettleMs = 5000;
+// The last stretch of the second running phase, where the exchange must be steady again.
+constexpr std::int64_t kSteadyMs = 15000;
 
 const Fault kNoFault{"none", "", ""};
 
@@ -38,6 +41,7 @@ const std::array kFaults = {
     Fault{"drop2", "sim fault drop 2\n", ""},
     Fault{"drop5", "sim fault drop 5\n", ""},
     Fault{"droprate30", "sim fault droprate 30 7\n", "sim fault clear\n"},
+    Fault{"duplicate", "sim fault duplicate on\n", "sim fault duplicate off\n"},
     Fault{"corrupt3", "sim fault corrupt 3\n", ""},
     Fault{"silence", "sim fault silence on\n", "sim fault silence off\n"},
     // The user answers the connection-break box as the console comes back.
@@ -59,8 +63,19 @@ std::string nameOf(Moment moment) {
 // What one run of the script leaves behind.
 struct Outcome {
     std::vector<json> events;
+    std::int64_t steadyFrom = 0;
+    std::int64_t steadyTo = 0;
+    std::int64_t leftAt = 0;
     json rows;
 };
+
+std::int64_t timeOf(const json& event) {
+    return event["t"].get<std::int64_t>();
+}
+
+bool isDataFrame(const json& event) {
+    return event.contains("received") && event["received"].get<std::string>().size() == 24;
+}
 
 // One quick start on the simulated treadmill: connect, ready, start, 30 s running, a
 // pause, a resume and 30 s more running, then leaving by the back icon. `fault` strikes at
@@ -77,6 +92,7 @@ Outcome runWorkout(Moment moment, const Fault& fault) {
         run(fault.begin + "advance " + std::to_string(kFaultMs) + "\n" + fault.end + "advance " +
             std::to_string(kSettleMs) + "\n");
     };
+    const auto now = [&] { return session.app().ports.scheduler.nowMs(); };
 
     run("advance 3400\nconnect\nadvance 1000\n");
     strikeAt(Moment::Identifying);
@@ -88,7 +104,11 @@ Outcome runWorkout(Moment moment, const Fault& fault) {
     strikeAt(Moment::Running);
     run("tap pause\nadvance 3000\n");
     strikeAt(Moment::Paused);
-    run("tap startBtn\nadvance 30000\n");
+    run("tap startBtn\nadvance " + std::to_string(30000 - kSteadyMs) + "\n");
+    outcome.steadyFrom = now();
+    run("advance " + std::to_string(kSteadyMs) + "\n");
+    outcome.steadyTo = now();
+    outcome.leftAt = now();
     run("tap back\nadvance 2500\n");
     strikeAt(Moment::Ended);
     run("advance 10000\n");
@@ -127,6 +147,40 @@ TEST_P(LinkFaultMatrix, TheWorkoutIsSavedWhole) {
     for (std::size_t i = 1; i + 1 < trace.size(); ++i) {
         EXPECT_EQ(secondsOfDay(trace[i]) - secondsOfDay(trace[i - 1]), 5) << trace[i];
     }
+}
+
+// Well after the fault the console answers again, each of its data frames is answered by
+// exactly one control frame 1500 ms later, and one chain carries the exchange: a second
+// chain would put a control frame less than 1500 ms after another.
+TEST_P(LinkFaultMatrix, TheExchangeRecoversToOneChain) {
+    std::vector<std::int64_t> controls;
+    std::vector<std::int64_t> answersDue;
+    const auto inSteadyStretch = [&](std::int64_t at) { return at > outcome.steadyFrom && at <= outcome.steadyTo; };
+    for (const auto& event : outcome.events) {
+        const std::int64_t at = timeOf(event);
+        if (event.contains("sent") && isControlFrame(event["sent"]) && inSteadyStretch(at)) controls.push_back(at);
+        if (isDataFrame(event) && inSteadyStretch(at + plugins::Bluetooth::kControlFrameDelayMs)) {
+            answersDue.push_back(at + plugins::Bluetooth::kControlFrameDelayMs);
+        }
+    }
+    EXPECT_GE(answersDue.size(), 5u) << "the console no longer answers";
+    EXPECT_EQ(controls, answersDue);
+    for (std::size_t i = 1; i < controls.size(); ++i) {
+        EXPECT_GE(controls[i] - controls[i - 1], plugins::Bluetooth::kControlFrameDelayMs)
+            << "two control frames at " << controls[i - 1] << " and " << controls[i];
+    }
+}
+
+// Leaving ends the workout at once: from then on the console hears its four stop frames and
+// no other control frame, neither one that waited nor one asking a silent console again.
+TEST_P(LinkFaultMatrix, OnlyTheStopFramesFollowTheEnd) {
+    std::vector<std::string> controls;
+    for (const auto& event : outcome.events) {
+        if (timeOf(event) > outcome.leftAt && event.contains("sent") && isControlFrame(event["sent"])) {
+            controls.push_back(event["sent"]);
+        }
+    }
+    EXPECT_EQ(controls, std::vector<std::string>(4, kStopFrame));
 }
 
 INSTANTIATE_TEST_SUITE_P(

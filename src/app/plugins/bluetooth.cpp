@@ -384,6 +384,10 @@ void Bluetooth::sendWaitingControlFrame() {
     if (!waitingControlFrame_) return;
     const std::string body = std::move(*waitingControlFrame_);
     waitingControlFrame_.reset();
+    // Once stopGame has run the console has been told to stop; a frame of the workout that
+    // waited would start its belt again between the stop frames. A workout that a mode has
+    // only marked ended still sends it, since the answer to it is what runs stopGame.
+    if (!state_.isStart) return;
     speak(body);
 }
 

@@ -8,7 +8,8 @@
 // `loopSpeak` that comes while one waits (a duplicated data frame, the answer to a screen's
 // own frame, a start hook's poll) schedules no second one; the waiting frame goes out at
 // its time with the state of the latest call. Otherwise every extra call would start a
-// chain of its own and each answer would be handled once per chain.
+// chain of its own and each answer would be handled once per chain. A frame that still
+// waits when stopGame runs is dropped, so the stop frames are the last the console hears.
 //
 // A silent console is asked again: while a workout runs on a connected console, 5 s after
 // a control frame with no data frame since, the control frame for the current state goes

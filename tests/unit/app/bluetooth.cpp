@@ -537,6 +537,29 @@ TEST_F(LinkTest, NoOneIsAskedAgainOnceTheWorkoutHasEnded) {
     EXPECT_EQ(bridge_.sent.size(), 1u);
 }
 
+TEST_F(LinkTest, AWaitingControlFrameIsDroppedOnceTheWorkoutHasStopped) {
+    // Stopped: stopGame has told the console to stop. Marked ended by a mode: the frame
+    // still goes, since its answer is what runs stopGame.
+    const struct {
+        const char* name;
+        bool isStart;
+        bool isEnd;
+        std::size_t sent;
+    } cases[] = {{"stopped", false, true, 0}, {"marked ended", true, true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bridge_.sent.clear();
+        state_.isEnd = false;
+        startWorkout(app::kDevTreadmill);
+        link_->readMessage("2040008501230045780103CA");
+        scheduler_.advance(700);
+        state_.isStart = c.isStart;
+        state_.isEnd = c.isEnd;
+        scheduler_.advance(800);
+        EXPECT_EQ(bridge_.sent.size(), c.sent);
+    }
+}
+
 TEST_F(LinkTest, LoopSpeakDoesNothingBeforeTheWorkoutStarts) {
     link_->loopSpeak();
     scheduler_.advance(5000);
