@@ -45,6 +45,7 @@ void HeartChart::create(const std::shared_ptr<display::Group>& layer, double con
 void HeartChart::reset() {
     lifetime_.reset();
     parked_.clear();
+    newest_.reset();
 }
 
 void HeartChart::later(std::int64_t ms, std::function<void()> fn) {
@@ -56,12 +57,24 @@ void HeartChart::addMarker(int heartrate) {
     const auto frame = frame_.lock();
     const auto background = background_.lock();
     if (!frame || !background) return;
+    const double y = background->y - kChartPointsPerBeat * (heartrate - kChartFloorBpm);
+    const std::int64_t now = scheduler_.nowMs();
+    // At the console's pace a marker has long moved off when the next rate comes. Frames
+    // that come faster would stack markers on the same spot, each with a timer of its own,
+    // and a flood of them would grow without bound; the latest rate takes the waiting
+    // marker's place instead.
+    if (const auto waiting = newest_.lock(); waiting && now < newestPlacedMs_ + kMarkerFirstMoveMs) {
+        waiting->y = y;
+        return;
+    }
     auto marker = frame->make<display::Image>("images/heart/heart.png", kHeartImageWidth, kHeartImageHeight);
     marker->name = "heartMarker";
     marker->xScale = marker->yScale = kMarkerScale;
     marker->x = background->x + background->width;
-    marker->y = background->y - kChartPointsPerBeat * (heartrate - kChartFloorBpm);
-    schedule(Marker{marker, scheduler_.nowMs() + kMarkerFirstMoveMs});
+    marker->y = y;
+    newest_ = marker;
+    newestPlacedMs_ = now;
+    schedule(Marker{marker, now + kMarkerFirstMoveMs});
 }
 
 void HeartChart::schedule(const Marker& marker) {

@@ -4,6 +4,9 @@
 // where it lies on the picture. A marker
 // enters at the chart's right edge, as high above its bottom as the rate is above 40, waits
 // 100 ms, then moves one point left every 10 ms and goes at 40 points from the left edge.
+// A rate that comes while the newest marker still waits at the edge moves that marker to
+// its own height instead of adding another, so a flood of frames at one instant costs one
+// marker and one timer.
 //
 // Contract:
 // - Thread: the event thread only.
@@ -58,7 +61,8 @@ public:
     void create(const std::shared_ptr<display::Group>& layer, double contentWidth, double contentHeight);
     // Ends every marker's timer and forgets the standing markers; they stay where they are.
     void reset();
-    // A marker for `heartrate`; none for 40 beats or fewer, or when the chart is gone.
+    // A marker for `heartrate`; none for 40 beats or fewer, or when the chart is gone. Within
+    // the newest marker's first 100 ms the rate lifts or lowers that marker instead.
     void addMarker(int heartrate);
 
     const display::Handle<display::Group>& frame() const { return frame_; }
@@ -87,6 +91,10 @@ private:
     display::Handle<display::Image> background_;
     // Markers standing still while the chart is halted, waiting on one timer.
     std::vector<std::weak_ptr<display::Image>> parked_;
+    // The newest marker and when it was placed, so that a rate before its first step can
+    // take it over.
+    std::weak_ptr<display::Image> newest_;
+    std::int64_t newestPlacedMs_ = 0;
     // Reset with the chart, so that the timers of a build before do nothing.
     ports::Lifetime lifetime_;
 };

@@ -64,6 +64,33 @@ TEST_F(HeartChartTest, StartsHiddenAndPlacesAMarkerByItsRateAboveForty) {
     }
 }
 
+TEST_F(HeartChartTest, RatesBeforeTheNewestMarkerMovesUpdateItInsteadOfAddingOne) {
+    const double bottom = chart->background().lock()->y;
+    for (int n = 0; n < 1000; ++n) chart->addMarker(60 + n % 50);
+    chart->addMarker(80);
+    ASSERT_EQ(markers().size(), 1u);
+    EXPECT_EQ(scheduler.pendingCount(), 1u);
+    EXPECT_NEAR(bottom - markers()[0]->y, 32.4, 1e-9);
+    EXPECT_DOUBLE_EQ(markers()[0]->x, rightEdge());
+
+    // Still waiting just before its first step; from that step on a rate is a marker of its
+    // own, and at the console's pace every frame is.
+    scheduler.advance(HeartChart::kMarkerFirstMoveMs - 1);
+    chart->addMarker(90);
+    ASSERT_EQ(markers().size(), 1u);
+    EXPECT_NEAR(bottom - markers()[0]->y, 40.5, 1e-9);
+    scheduler.advance(1);
+    chart->addMarker(100);
+    EXPECT_EQ(markers().size(), 2u);
+    for (int n = 0; n < 5; ++n) {
+        scheduler.advance(1500);
+        const std::size_t before = markers().size();
+        chart->addMarker(70 + n);
+        ASSERT_EQ(markers().size(), before + 1);
+        EXPECT_NEAR(bottom - markers().back()->y, 0.81 * (30 + n), 1e-9);
+    }
+}
+
 TEST_F(HeartChartTest, HaltedMarkersWaitOnOneTimerAndSetOffTogether) {
     chart->addMarker(90);
     scheduler.advance(HeartChart::kMarkerFirstMoveMs + 50);
