@@ -53,7 +53,7 @@ struct Screen {
 
     std::ostringstream out;
     std::unique_ptr<driver::Driver> driver;
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     desktop::TreePainter painter{PACELINK_RESOURCES_DIR, log};
     // The format of the window's backing store.
     QImage image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};

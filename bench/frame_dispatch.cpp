@@ -36,7 +36,7 @@ private:
 
 struct Rig {
     explicit Rig(ports::Scheduler& scheduler, std::string_view device)
-        : root(headless::makeTemporaryDirectory("pacelink-bench")),
+        : root(virtualports::makeTemporaryDirectory("pacelink-bench")),
           files({root + "/resource", root + "/documents", root + "/tmp"}),
           guard(log),
           bridge(guard),
@@ -64,11 +64,11 @@ struct Rig {
     ~Rig() { std::filesystem::remove_all(root); }
 
     std::string root;
-    headless::DiskFiles files;
-    headless::RecordingLog log;
+    virtualports::DiskFiles files;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard;
-    headless::RecordingBridge bridge;
-    headless::RecordedAlerts alerts;
+    virtualports::RecordingBridge bridge;
+    virtualports::RecordedAlerts alerts;
     plugins::Database database;
     app::AppState state;
     plugins::Bluetooth link;
@@ -100,9 +100,9 @@ BENCHMARK(BM_BikeDataFrame);
 
 // The whole cycle on the virtual scheduler: the frame, then the control frame it causes.
 void BM_TreadmillFrameAndAnswer(benchmark::State& run) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard(log);
-    headless::VirtualScheduler scheduler(&guard);
+    virtualports::VirtualScheduler scheduler(&guard);
     Rig rig(scheduler, app::kDevTreadmill);
     const std::string frame = "2040008501230045780103CA";
     for (auto _ : run) {

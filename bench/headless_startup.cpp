@@ -12,7 +12,7 @@
 static void HeadlessStartOnEmptyFolderAndExit(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string documents = pacelink::headless::makeTemporaryDirectory("pacelink-bench");
+        const std::string documents = pacelink::virtualports::makeTemporaryDirectory("pacelink-bench");
         const std::string command =
             std::string("'") + PACELINK_HEADLESS_EXE + "' --documents '" + documents + "' < /dev/null > /dev/null";
         state.ResumeTiming();

@@ -62,7 +62,7 @@ struct Screen {
         for (int i = 0; i < 256; ++i) points.push_back({uniform(seed, kWidth), uniform(seed, kHeight)});
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard;
     display::Stage stage;
     std::vector<display::Point> points;

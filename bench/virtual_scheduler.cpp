@@ -21,7 +21,7 @@ std::uint64_t nextRandom(std::uint64_t& seed) {
 void MillionOneShotTimersInDeadlineOrder(benchmark::State& state) {
     const auto count = static_cast<std::int64_t>(state.range(0));
     for (auto _ : state) {
-        pacelink::headless::VirtualScheduler scheduler;
+        pacelink::virtualports::VirtualScheduler scheduler;
         std::uint64_t seed = 42;
         std::int64_t ran = 0;
         std::int64_t last = 0;
@@ -48,7 +48,7 @@ BENCHMARK(MillionOneShotTimersInDeadlineOrder)->Arg(1'000'000)->Unit(benchmark::
 void MillionOneShotTimersWithInlineCallbacks(benchmark::State& state) {
     const auto count = static_cast<std::int64_t>(state.range(0));
     struct Tally {
-        pacelink::headless::VirtualScheduler scheduler;
+        pacelink::virtualports::VirtualScheduler scheduler;
         std::int64_t ran = 0;
         std::int64_t last = 0;
         bool ordered = true;
@@ -77,7 +77,7 @@ BENCHMARK(MillionOneShotTimersWithInlineCallbacks)->Arg(1'000'000)->Unit(benchma
 // running for a whole two-hour workout.
 void ChainOfOneShotTimers(benchmark::State& state) {
     for (auto _ : state) {
-        pacelink::headless::VirtualScheduler scheduler;
+        pacelink::virtualports::VirtualScheduler scheduler;
         std::int64_t steps = 0;
         std::function<void()> step = [&] {
             ++steps;

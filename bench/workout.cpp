@@ -34,7 +34,7 @@ public:
     }
     void cancel(TimerId id) override { time->cancel(id); }
 
-    headless::VirtualScheduler* time = nullptr;
+    virtualports::VirtualScheduler* time = nullptr;
     bool discard = false;
 };
 
@@ -47,7 +47,8 @@ std::string dataFrame(int main, int distance, int cal, int heart) {
 // The whole app on the headless adapters, in a quick-start workout that has been started,
 // with the heart chart shown.
 struct Rig {
-    Rig() : root(headless::makeTemporaryDirectory("pacelink-bench-workout")), io(setupIn(root, scheduler)) {
+    Rig()
+        : root(virtualports::makeTemporaryDirectory("pacelink-bench-workout")), io(setupIn(root, scheduler)) {
         scheduler.time = &io.scheduler;
         app = std::make_unique<app::App>(io.ports, app::Deployment{"http://127.0.0.1/"});
         app->start();
@@ -66,8 +67,8 @@ struct Rig {
         std::filesystem::remove_all(root);
     }
 
-    static headless::HeadlessSetup setupIn(const std::string& root, SwitchableScheduler& scheduler) {
-        headless::HeadlessSetup setup;
+    static virtualports::HeadlessSetup setupIn(const std::string& root, SwitchableScheduler& scheduler) {
+        virtualports::HeadlessSetup setup;
         setup.directories = {
             (std::filesystem::path(__FILE__).parent_path().parent_path() / "resources").string(),
             root + "/documents", root + "/tmp"};
@@ -107,7 +108,7 @@ struct Rig {
 
     std::string root;
     SwitchableScheduler scheduler;
-    headless::HeadlessPorts io;
+    virtualports::HeadlessPorts io;
     std::unique_ptr<app::App> app;
     int frames = 0;
 };

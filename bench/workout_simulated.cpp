@@ -22,7 +22,7 @@ void TwoHourQuickStartOnTheSimulatedTreadmill(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::string problem;
-        const auto documents = pacelink::headless::makeTemporaryDirectory("pacelink-bench");
+        const auto documents = pacelink::virtualports::makeTemporaryDirectory("pacelink-bench");
         auto options = pacelink::driver::parseOptions(
             {"--documents", documents, "--console", "sim:treadmill"}, problem);
         std::ostream discard(nullptr);  // events are formatted and dropped

@@ -62,7 +62,7 @@ inline void preferMemoryForTemporaryFolders() {
 // A fresh folder under the temporary directory, removed with everything in it at the end.
 class TemporaryTree {
 public:
-    explicit TemporaryTree(const std::string& prefix) : root_(headless::makeTemporaryDirectory(prefix)) {}
+    explicit TemporaryTree(const std::string& prefix) : root_(virtualports::makeTemporaryDirectory(prefix)) {}
     ~TemporaryTree() {
         std::error_code error;
         std::filesystem::remove_all(root_, error);
@@ -71,7 +71,7 @@ public:
     TemporaryTree& operator=(const TemporaryTree&) = delete;
 
     const std::string& root() const { return root_; }
-    headless::Directories directories() const {
+    virtualports::Directories directories() const {
         return {std::string(PACELINK_SOURCE_DIR) + "/resources", root_ + "/documents", root_ + "/tmp"};
     }
 
@@ -82,7 +82,7 @@ private:
 // A whole app on the headless adapters, started, with its console link in place. The
 // temporary tree comes first, so that it is made before the files adapter and removed
 // after it.
-struct AppWorld : private TemporaryTree, headless::HeadlessPorts {
+struct AppWorld : private TemporaryTree, virtualports::HeadlessPorts {
     AppWorld() : TemporaryTree("pacelink-fuzz"), HeadlessPorts(setupIn(directories())) {
         log.onLine = [](const std::string& line) { abortOnUnhandledError(line); };
         app = std::make_unique<app::App>(ports, app::Deployment{"http://127.0.0.1/"});
@@ -90,8 +90,8 @@ struct AppWorld : private TemporaryTree, headless::HeadlessPorts {
     }
     ~AppWorld() { app.reset(); }
 
-    static headless::HeadlessSetup setupIn(headless::Directories directories) {
-        headless::HeadlessSetup setup;
+    static virtualports::HeadlessSetup setupIn(virtualports::Directories directories) {
+        virtualports::HeadlessSetup setup;
         setup.directories = std::move(directories);
         return setup;
     }

@@ -146,7 +146,7 @@ void resetWorkout(AppWorld& world) {
     state.isStart = state.isPause = state.isEnd = false;
     state.isClickBtnMode = state.isClickBtnSpeed = state.isClickBtnIncline = state.isClickBtnResistance = false;
     if (app.scenes.currentName() != "menu") {
-        app.scenes.gotoScene("menu", scenes::Transition::None);
+        app.scenes.gotoScene("menu", scenegraph::Transition::None);
         world.scheduler.advance(kSceneSettleMs);
     }
     state.isConnected = fresh.isConnected;
@@ -191,7 +191,7 @@ void setUp(AppWorld& world, std::uint8_t scene) {
     if (workout == WorkoutState::QuickReady || workout == WorkoutState::QuickStarted) {
         state.isConnected = true;
         state.isEndDeviceStatusQuery = true;
-        app.scenes.gotoScene("quick", scenes::Transition::None);
+        app.scenes.gotoScene("quick", scenegraph::Transition::None);
         world.scheduler.advance(kSceneSettleMs);
         if (workout == WorkoutState::QuickStarted) app::callHook(state.sendStartCommand);
         return;

@@ -84,14 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace pacelink::fuzz;
     const std::string_view input = asText(data, size);
     TemporaryTree tree("pacelink-fuzz-db");
-    headless::DiskFiles files(tree.directories());
+    virtualports::DiskFiles files(tree.directories());
     const std::string path = files.directories().documents + "/" + std::string(Database::kFileName);
     if (!writeFile(path, input)) broken("the input could not be written as data.db");
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard(log);
-    headless::RecordedAlerts alerts(guard);
-    headless::VirtualScheduler scheduler(&guard);
+    virtualports::RecordedAlerts alerts(guard);
+    virtualports::VirtualScheduler scheduler(&guard);
     Database::Access access = Database::Access::None;
     {
         Database database(files, log, alerts, scheduler);

@@ -89,9 +89,9 @@ public:
     // Runs the lines and returns what the driver wrote for them.
     std::string run(const std::vector<std::string>& lines) {
         events_.str("");
-        scenes::SceneManager& manager = driver_->app().scenes;
+        scenegraph::SceneManager& manager = driver_->app().scenes;
         if (manager.currentName() != "menu") {
-            manager.gotoScene("menu", scenes::Transition::None);
+            manager.gotoScene("menu", scenegraph::Transition::None);
             driver_->run("advance " + std::to_string(kSceneChangeMs));
         }
         std::int64_t budgetMs = kMaxInputMs;

@@ -105,8 +105,8 @@ private:
         answeredSince_ = false;
     }
 
-    headless::VirtualScheduler scheduler_;
-    headless::RecordingLog log_;
+    virtualports::VirtualScheduler scheduler_;
+    virtualports::RecordingLog log_;
     int requests_ = 0;
     std::int64_t lastRequestMs_ = 0;
     bool answeredSince_ = false;

@@ -39,7 +39,7 @@ bool isAmount(double value) {
 }
 
 void checkParsers(std::string_view answer) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     if (const std::optional<plugins::WexLogin> login = Wex::parseLogin(answer)) {
         if (login->outcome != plugins::WexOutcome::Answered) broken("a parsed login that was not answered");
         if (login->accountId && login->accountId->empty()) broken("a login with an empty account id");
@@ -60,7 +60,7 @@ void checkParsers(std::string_view answer) {
 }
 
 // The one "Wex request" line of the log must be exactly `expected`.
-void checkRequestLine(const headless::RecordingLog& log, const std::string& expected) {
+void checkRequestLine(const virtualports::RecordingLog& log, const std::string& expected) {
     int requests = 0;
     for (const std::string& line : log.lines) {
         if (line.rfind("Wex request: ", 0) != 0) continue;
@@ -73,10 +73,10 @@ void checkRequestLine(const headless::RecordingLog& log, const std::string& expe
 void checkRequests(const std::string& password, const std::string& answer) {
     // Only downloads touch the files, and these requests make none.
     static const TemporaryTree tree("pacelink-fuzz-wex");
-    static headless::DiskFiles files(tree.directories());
-    headless::RecordingLog log;
+    static virtualports::DiskFiles files(tree.directories());
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard(log);
-    headless::ScriptedHttp http(guard, files);
+    virtualports::ScriptedHttp http(guard, files);
     Wex wex(http, log, std::string(kSite));
     int answered = 0;
 

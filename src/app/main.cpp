@@ -35,7 +35,7 @@ App::App(ports::Ports& ports, Deployment deployment)
 
 App::~App() {
     // Screens hold references into the app; release them before the modules go.
-    scenes.removeHidden(scenes::RemoveMode::Entirely);
+    scenes.removeHidden(scenegraph::RemoveMode::Entirely);
 }
 
 std::string App::str(const std::string& key) const { return i18n_ ? i18n_->str(key) : key; }
@@ -143,7 +143,7 @@ void App::start() {
     state.time = 0;
 
     // 10. The loading screen.
-    scenes.gotoScene("loading", scenes::Transition::Fade);
+    scenes.gotoScene("loading", scenegraph::Transition::Fade);
 
     // 11. Location, for the route screens (effective on Android only).
     system.requestPermission("android.permission.ACCESS_COARSE_LOCATION");

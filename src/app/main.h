@@ -49,7 +49,7 @@ public:
     AppState state;
     display::Stage stage;
     display::Tweens tweens;
-    scenes::SceneManager scenes;
+    scenegraph::SceneManager scenes;
 
     widgets::Toolkit& toolkit() { return *toolkit_; }
     plugins::Database& database() { return *database_; }

@@ -120,7 +120,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.device.model = *v;
         } else if (flag == "--wall") {
             if (!(v = value())) return std::nullopt;
-            if (!headless::parseWallTime(*v)) return refuse("wants \"YYYY-MM-DD HH:MM:SS\"");
+            if (!virtualports::parseWallTime(*v)) return refuse("wants \"YYYY-MM-DD HH:MM:SS\"");
             options.wall = *v;
         } else if (flag == "--tz") {
             if (!(v = value())) return std::nullopt;
@@ -164,16 +164,16 @@ Driver::OwnFolders::~OwnFolders() {
 }
 
 std::string Driver::OwnFolders::make(const std::string& prefix) {
-    const std::string folder = headless::makeTemporaryDirectory(prefix);
+    const std::string folder = virtualports::makeTemporaryDirectory(prefix);
     // When no fresh folder could be made the shared fallback is used, and it is not ours.
     if (std::filesystem::path(folder).filename() != prefix) made_.push_back(folder);
     return folder;
 }
 
-headless::HeadlessSetup Driver::setupFor(const Options& options) {
-    headless::HeadlessSetup setup;
+virtualports::HeadlessSetup Driver::setupFor(const Options& options) {
+    virtualports::HeadlessSetup setup;
     setup.zone = ports::TimeZone::named(options.tz).value_or(ports::TimeZone::utc());
-    const auto wall = headless::parseWallTime(options.wall).value_or(ports::LocalTime{});
+    const auto wall = virtualports::parseWallTime(options.wall).value_or(ports::LocalTime{});
     setup.startEpochSeconds = setup.zone.fromLocal(wall);
     setup.directories.resource = options.resources;
     setup.directories.documents =
@@ -187,7 +187,7 @@ Driver::Driver(const Options& options, std::ostream& out)
     : options_(options), events_(out, [this] { return io_.scheduler.nowMs(); }), io_(setupFor(options_)) {
     io_.log.onLine = [this](const std::string& line) { events_.event("log", line); };
     io_.bridge.onSent = [this](const std::string& hex) { events_.event("sent", hex); };
-    io_.alerts.onShow = [this](const headless::RecordedAlerts::Alert& alert) {
+    io_.alerts.onShow = [this](const virtualports::RecordedAlerts::Alert& alert) {
         events_.alert(alert.title, alert.message, alert.buttons);
     };
     io_.http.onRequest = [this](const ports::HttpRequest& request) { events_.request(request); };

@@ -26,7 +26,7 @@ struct Options {
     std::string documents;  // empty: a fresh temporary directory
     std::string resources;
     std::string script;  // empty: the commands come from standard input
-    headless::DeviceFacts device;
+    virtualports::DeviceFacts device;
     std::string wall = "2026-01-01 12:00:00";
     std::string tz = "UTC";
     std::string console = "none";
@@ -79,12 +79,12 @@ private:
         std::vector<std::string> made_;
     };
 
-    headless::HeadlessSetup setupFor(const Options& options);
+    virtualports::HeadlessSetup setupFor(const Options& options);
 
     Options options_;
     EventWriter events_;
     OwnFolders folders_;
-    headless::HeadlessPorts io_;
+    virtualports::HeadlessPorts io_;
     std::unique_ptr<sim::SimulatedConsole> console_;
     // A broken link carries nothing either way: between a disconnect and the next connect
     // the app's frames do not reach the simulated console, and its answers, also those

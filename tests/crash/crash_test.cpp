@@ -108,11 +108,11 @@ struct Verdict {
 
 // Opens the store as the app does at its next start and checks every acknowledged row.
 void verify(const std::string& root, const std::map<std::int64_t, nlohmann::json>& acknowledged, Verdict& verdict) {
-    headless::DiskFiles files({root + "/resources", root + "/documents", root + "/temporary"});
-    headless::RecordingLog log;
+    virtualports::DiskFiles files({root + "/resources", root + "/documents", root + "/temporary"});
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard(log);
-    headless::RecordedAlerts alerts(guard);
-    headless::VirtualScheduler scheduler(&guard);
+    virtualports::RecordedAlerts alerts(guard);
+    virtualports::VirtualScheduler scheduler(&guard);
     {
         plugins::Database store(files, log, alerts, scheduler);
         store.open();
@@ -156,7 +156,7 @@ struct Lane {
 
 // One documents folder, killed `wantedKills` times.
 Lane runLane(const std::string& child, int wantedKills, unsigned seed) {
-    const std::string root = headless::makeTemporaryDirectory("pacelink-crash");
+    const std::string root = virtualports::makeTemporaryDirectory("pacelink-crash");
     const std::string documents = root + "/documents";
     std::mt19937 random(seed);
     std::map<std::int64_t, nlohmann::json> acknowledged;

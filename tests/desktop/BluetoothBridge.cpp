@@ -15,7 +15,7 @@
 namespace pacelink::desktop {
 namespace {
 
-int linesMentioning(const headless::RecordingLog& log, const std::string& part) {
+int linesMentioning(const virtualports::RecordingLog& log, const std::string& part) {
     int count = 0;
     for (const std::string& line : log.lines) count += line.find(part) != std::string::npos;
     return count;
@@ -25,7 +25,7 @@ TEST(BluetoothBridge, WithoutBlueZItSaysSoOnceAndOffersNothing) {
     // A system bus that does not exist, as on a machine without BlueZ: the real probe
     // must come back with no adapter instead of failing or hanging.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/pacelink-test-bus");
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     QtScheduler scheduler{guard};
     BluetoothBridge bridge(scheduler, guard, log, ConsoleUuids{});

@@ -143,9 +143,9 @@ protected:
         return image;
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
-    headless::VirtualScheduler scheduler{&guard};
+    virtualports::VirtualScheduler scheduler{&guard};
     display::Stage stage{guard, 100, 50};
     QTemporaryDir resources;
     TreePainter painter_{resources.path().toStdString(), log};
@@ -503,7 +503,7 @@ TEST_F(PaintTest, FontFilesAmongTheResourcesAreLoadedAndAMissingOneFallsBack) {
 }
 
 TEST(TreeSignature, MovesWithEveryChangeThatShowsAndNotWithHiddenOnes) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     display::Stage stage(guard, 100, 50);
     auto text = stage.sceneLayer().make<display::Text>("12", "", 10);
@@ -581,7 +581,7 @@ protected:
         QCoreApplication::sendEvent(&canvas, &event);
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     display::Stage stage{guard, 100, 50};
     Canvas canvas{"", log};
@@ -765,7 +765,7 @@ protected:
 
     std::ostringstream out;
     driver::Driver driver;
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     TreePainter painter_{PACELINK_TEST_RESOURCES, log};
 };
 

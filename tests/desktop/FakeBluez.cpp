@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(FakeBluezTest, FindsConnectsAndTalksToAConsoleAndAStrap) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     QtScheduler scheduler{guard};
     BluetoothBridge bridge(scheduler, guard, log, ConsoleUuids{});
@@ -161,7 +161,7 @@ protected:
 TEST_F(FakeFitnessMachinesTest, ATreadmillAndABikeAreConsolesOfFrames) {
     constexpr const char* kTreadmill = "AA:BB:CC:DD:EE:11";
     constexpr const char* kBike = "AA:BB:CC:DD:EE:12";
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     QtScheduler scheduler{guard};
     BluetoothBridge bridge(scheduler, guard, log, ConsoleUuids{});

@@ -38,7 +38,7 @@ protected:
         EXPECT_EQ(openAlert(), nullptr) << "an answered alert stayed open";
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     QtAlerts alerts{guard, nullptr};
     std::vector<int> pressed;

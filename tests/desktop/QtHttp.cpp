@@ -136,7 +136,7 @@ protected:
         sendAndWait(request);
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     LoopbackServer server;
     QtHttp http{guard};

@@ -67,7 +67,7 @@ TEST(QtLocation, AnswersEachRequestOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        headless::RecordingLog log;
+        virtualports::RecordingLog log;
         ports::ErrorGuard guard{log};
         FakeSource* made = nullptr;
         QtLocation location(guard, [&](QObject* parent) -> QGeoPositionInfoSource* {
@@ -92,7 +92,7 @@ TEST(QtLocation, AnswersEachRequestOnce) {
 }
 
 TEST(QtLocation, RequestsWhileOneRunsShareItsAnswer) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     FakeSource* made = nullptr;
     QtLocation location(guard, [&](QObject* parent) { return made = new FakeSource(parent, Reply::Fix); });

@@ -17,7 +17,7 @@ using testing::spinUntil;
 
 class QtSchedulerTest : public ::testing::Test {
 protected:
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     QtScheduler scheduler{guard};
     std::vector<std::string> ran;

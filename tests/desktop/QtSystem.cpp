@@ -28,7 +28,7 @@ TEST(QtSystem, OnlyASleepOfTheMachineSuspendsTheApp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        headless::RecordingLog log;
+        virtualports::RecordingLog log;
         ports::ErrorGuard guard{log};
         QtSystem system(guard);
         std::vector<SystemEvent> events;
@@ -41,7 +41,7 @@ TEST(QtSystem, OnlyASleepOfTheMachineSuspendsTheApp) {
 }
 
 TEST(QtSystem, StartComesOnceFromTheLoop) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     QtSystem system(guard);
     std::vector<SystemEvent> events;
@@ -54,7 +54,7 @@ TEST(QtSystem, StartComesOnceFromTheLoop) {
 }
 
 TEST(QtSystem, DescribesTheDesktop) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     int exits = 0;
     QtSystem system(guard, [&] { ++exits; });
@@ -72,7 +72,7 @@ TEST(QtSystem, DescribesTheDesktop) {
 }
 
 TEST(QtSystem, KeysReachTheListenerThroughTheGuard) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     QtSystem system(guard);
     EXPECT_FALSE(system.raiseKey({ports::KeyPhase::Down, "back"}));

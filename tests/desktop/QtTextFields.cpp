@@ -55,7 +55,7 @@ protected:
         return static_cast<QtTextField*>(field.get())->editor();
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     QWidget host;
     QtTextFields fields{guard, &host, atDoubleSize};

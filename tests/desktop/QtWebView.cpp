@@ -33,7 +33,7 @@ protected:
         return path;
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     QWidget host;
     QtWebView web{guard, log, &host};

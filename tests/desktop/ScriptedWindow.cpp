@@ -121,7 +121,7 @@ TEST_F(ScriptedWindowTest, RunsTheScriptInRealTimeAndSavesTheWindow) {
 }
 
 TEST_F(ScriptedWindowTest, ReachesTheConsoleThatTheSettingsFileNames) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard(log);
     QtScheduler scheduler(guard);
     SimServer server(scheduler, log, sim::defaultConfig(sim::Kind::Bike, sim::Units::Metric));

@@ -55,7 +55,7 @@ protected:
         return heard.frames[before];
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     QtScheduler scheduler{guard};
     Heard heard;

@@ -443,7 +443,7 @@ void PlayDelegate::leave(Leave kind) {
                 app_.ui().backToMenuScene();
                 break;
             case Leave::Restart:
-                app_.scenes.gotoScene("reload", scenes::Transition::SlideUp, kSlideUpMs);
+                app_.scenes.gotoScene("reload", scenegraph::Transition::SlideUp, kSlideUpMs);
                 break;
         }
     });

@@ -17,11 +17,13 @@ constexpr double kBackX = 20;
 
 }  // namespace
 
-void UIBase::releaseHiddenDisplays() { app_.scenes.removeHidden(scenes::RemoveMode::KeepModules); }
+void UIBase::releaseHiddenDisplays() {
+    app_.scenes.removeHidden(scenegraph::RemoveMode::KeepModules);
+}
 
 void UIBase::gotoScene(const std::string& name) {
     app_.state.sceneTree.push_back(app_.scenes.currentName());
-    app_.scenes.gotoScene(name, scenes::Transition::SlideRight, kSlideMs);
+    app_.scenes.gotoScene(name, scenegraph::Transition::SlideRight, kSlideMs);
     releaseHiddenDisplays();
 }
 
@@ -34,19 +36,21 @@ void UIBase::backPrevScene() {
     }
     const std::string previous = tree.back();
     tree.pop_back();
-    app_.scenes.gotoScene(previous, scenes::Transition::SlideLeft, kSlideMs);
+    app_.scenes.gotoScene(previous, scenegraph::Transition::SlideLeft, kSlideMs);
     releaseHiddenDisplays();
     enableTouch();
 }
 
 void UIBase::backToMenuScene() {
     app_.state.sceneTree.clear();
-    app_.scenes.gotoScene("menu", scenes::Transition::SlideLeft, kSlideMs);
+    app_.scenes.gotoScene("menu", scenegraph::Transition::SlideLeft, kSlideMs);
     releaseHiddenDisplays();
     enableTouch();
 }
 
-void UIBase::hideOtherScene() { app_.scenes.removeHidden(scenes::RemoveMode::Entirely); }
+void UIBase::hideOtherScene() {
+    app_.scenes.removeHidden(scenegraph::RemoveMode::Entirely);
+}
 
 void UIBase::enableTouch() { app_.state.canTouch = true; }
 

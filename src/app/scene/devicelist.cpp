@@ -4,11 +4,11 @@ namespace pacelink::scene {
 
 void Devicelist::create(display::Group& view) { ui_.navbar(view, i18n_.str("showdevicelist"), "theme_5"); }
 
-void Devicelist::show(scenes::Phase phase) {
-    if (phase != scenes::Phase::Did) return;
+void Devicelist::show(scenegraph::Phase phase) {
+    if (phase != scenegraph::Phase::Did) return;
     // The scene manager and the navigation belong to the app, which outlives every timer
     // it sets, so the timer holds them, not this screen.
-    scenes::SceneManager& manager = scenes_;
+    scenegraph::SceneManager& manager = scenes_;
     plugins::UIBase& ui = ui_;
     scheduler_.after(500, [&manager, &ui] {
         if (manager.currentName() == "devicelist") ui.hideOtherScene();
@@ -16,8 +16,8 @@ void Devicelist::show(scenes::Phase phase) {
     if (!state_.isSim) bridge_.showDeviceList();
 }
 
-void Devicelist::hide(scenes::Phase phase) {
-    if (phase == scenes::Phase::Will) ui_.hideDevices();
+void Devicelist::hide(scenegraph::Phase phase) {
+    if (phase == scenegraph::Phase::Will) ui_.hideDevices();
 }
 
 void Devicelist::destroy() {

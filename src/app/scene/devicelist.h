@@ -10,21 +10,21 @@
 
 namespace pacelink::scene {
 
-class Devicelist : public scenes::Scene {
+class Devicelist : public scenegraph::Scene {
 public:
     Devicelist(app::AppState& state, ports::Scheduler& scheduler, ports::Bridge& bridge,
-               scenes::SceneManager& scenes, plugins::UIBase& ui, const plugins::I18n& i18n)
+               scenegraph::SceneManager& scenes, plugins::UIBase& ui, const plugins::I18n& i18n)
         : state_(state), scheduler_(scheduler), bridge_(bridge), scenes_(scenes), ui_(ui), i18n_(i18n) {}
     void create(display::Group& view) override;
-    void show(scenes::Phase phase) override;
-    void hide(scenes::Phase phase) override;
+    void show(scenegraph::Phase phase) override;
+    void hide(scenegraph::Phase phase) override;
     void destroy() override;
 
 private:
     app::AppState& state_;
     ports::Scheduler& scheduler_;
     ports::Bridge& bridge_;
-    scenes::SceneManager& scenes_;
+    scenegraph::SceneManager& scenes_;
     plugins::UIBase& ui_;
     const plugins::I18n& i18n_;
 };

@@ -25,9 +25,9 @@ void Loading::create(display::Group& view) {
     });
 }
 
-void Loading::show(scenes::Phase phase) {
+void Loading::show(scenegraph::Phase phase) {
     // The wait starts with the screen, so that the menu is there 2.5 s plus its fade later.
-    if (phase != scenes::Phase::Will) return;
+    if (phase != scenegraph::Phase::Will) return;
     // A touch may have left already; the wait then finds `leaving_` set.
     lifetime_.after(kShowMs, [this] { toMenu(); });
 }
@@ -35,7 +35,7 @@ void Loading::show(scenes::Phase phase) {
 void Loading::toMenu() {
     if (leaving_) return;
     leaving_ = true;
-    scenes_.gotoScene("menu", scenes::Transition::Fade);
+    scenes_.gotoScene("menu", scenegraph::Transition::Fade);
 }
 
 }  // namespace pacelink::scene

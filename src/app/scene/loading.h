@@ -11,22 +11,22 @@
 
 namespace pacelink::scene {
 
-class Loading : public scenes::Scene {
+class Loading : public scenegraph::Scene {
 public:
     static constexpr std::int64_t kShowMs = 2500;
 
     Loading(ports::Scheduler& scheduler, const ports::Clock& clock, const display::Stage& stage,
-            scenes::SceneManager& scenes)
+            scenegraph::SceneManager& scenes)
         : clock_(clock), stage_(stage), scenes_(scenes), lifetime_(scheduler) {}
     void create(display::Group& view) override;
-    void show(scenes::Phase phase) override;
+    void show(scenegraph::Phase phase) override;
 
 private:
     void toMenu();
 
     const ports::Clock& clock_;
     const display::Stage& stage_;
-    scenes::SceneManager& scenes_;
+    scenegraph::SceneManager& scenes_;
     bool leaving_ = false;
     ports::Lifetime lifetime_;
 };

@@ -254,8 +254,8 @@ void Menu::refreshBtnConnect() {
     state.canTouch = true;
 }
 
-void Menu::show(scenes::Phase phase) {
-    if (phase == scenes::Phase::Will) {
+void Menu::show(scenegraph::Phase phase) {
+    if (phase == scenegraph::Phase::Will) {
         // The intro spin: a fifth of seven steps at once, then five more 10 ms apart.
         rotation_ += 7 * step_ / 5;
         setIconPosition();
@@ -273,8 +273,8 @@ void Menu::show(scenes::Phase phase) {
     refreshBtnConnect();
 }
 
-void Menu::hide(scenes::Phase phase) {
-    if (phase == scenes::Phase::Will) app_.state.wearHeartValue.reset();
+void Menu::hide(scenegraph::Phase phase) {
+    if (phase == scenegraph::Phase::Will) app_.state.wearHeartValue.reset();
 }
 
 void Menu::destroy() {

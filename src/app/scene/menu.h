@@ -15,7 +15,7 @@
 
 namespace pacelink::scene {
 
-class Menu : public scenes::Scene {
+class Menu : public scenegraph::Scene {
 public:
     static constexpr std::int64_t kStepMs = 10;
     static constexpr double kSettleStep = 0.02;
@@ -25,8 +25,8 @@ public:
     ~Menu() override;
 
     void create(display::Group& view) override;
-    void show(scenes::Phase phase) override;
-    void hide(scenes::Phase phase) override;
+    void show(scenegraph::Phase phase) override;
+    void hide(scenegraph::Phase phase) override;
     void destroy() override;
 
     // The carousel steps, named as the system names them.

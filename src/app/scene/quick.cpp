@@ -20,8 +20,8 @@ void Quick::create(display::Group& view) {
     state_.readTime = lifetime_.bind([this](int time) { play_.showTime(plugins::clockText(time)); });
 }
 
-void Quick::show(scenes::Phase phase) {
-    if (phase != scenes::Phase::Did) return;
+void Quick::show(scenegraph::Phase phase) {
+    if (phase != scenegraph::Phase::Did) return;
     lifetime_.after(kSettleMs, [this] { ui_.hideOtherScene(); });
     // Ready and polling: the console's own start key can start the workout from here.
     state_.isStart = true;
@@ -31,8 +31,8 @@ void Quick::show(scenes::Phase phase) {
     lifetime_.after(kFirstFrameMs, [this, frame = *body] { app::callHook(state_.speak, frame); });
 }
 
-void Quick::hide(scenes::Phase phase) {
-    if (phase == scenes::Phase::Did) scenes_.removeHidden(scenes::RemoveMode::KeepModules);
+void Quick::hide(scenegraph::Phase phase) {
+    if (phase == scenegraph::Phase::Did) scenes_.removeHidden(scenegraph::RemoveMode::KeepModules);
 }
 
 void Quick::destroy() {

@@ -18,24 +18,24 @@
 
 namespace pacelink::scene {
 
-class Quick : public scenes::Scene {
+class Quick : public scenegraph::Scene {
 public:
     static constexpr std::int64_t kSettleMs = 500;
     static constexpr std::int64_t kFirstFrameMs = 500;
     static constexpr std::int64_t kPollAfterStartMs = 3000;
 
-    Quick(app::AppState& state, ports::Scheduler& scheduler, scenes::SceneManager& scenes,
+    Quick(app::AppState& state, ports::Scheduler& scheduler, scenegraph::SceneManager& scenes,
           plugins::UIBase& ui, plugins::PlayDelegate& play)
         : state_(state), scenes_(scenes), ui_(ui), play_(play), lifetime_(scheduler) {}
 
     void create(display::Group& view) override;
-    void show(scenes::Phase phase) override;
-    void hide(scenes::Phase phase) override;
+    void show(scenegraph::Phase phase) override;
+    void hide(scenegraph::Phase phase) override;
     void destroy() override;
 
 private:
     app::AppState& state_;
-    scenes::SceneManager& scenes_;
+    scenegraph::SceneManager& scenes_;
     plugins::UIBase& ui_;
     plugins::PlayDelegate& play_;
     ports::Lifetime lifetime_;

@@ -11,17 +11,17 @@ void Reload::create(display::Group& view) {
     cover->fill = {0.2, 0.2, 0.2, 1};
 }
 
-void Reload::show(scenes::Phase phase) {
-    if (phase != scenes::Phase::Did) return;
+void Reload::show(scenegraph::Phase phase) {
+    if (phase != scenegraph::Phase::Did) return;
     const std::string previous = scenes_.previousName();
     // The scene manager and the navigation belong to the app, which outlives every timer
     // it sets, so the timer holds them, not this screen.
-    scenes::SceneManager& manager = scenes_;
+    scenegraph::SceneManager& manager = scenes_;
     plugins::UIBase& ui = ui_;
     scheduler_.after(kWaitMs, [&manager, &ui, previous] {
         if (manager.currentName() != "reload") return;
         ui.hideOtherScene();
-        manager.gotoScene(previous, scenes::Transition::SlideUp);
+        manager.gotoScene(previous, scenegraph::Transition::SlideUp);
     });
 }
 

@@ -11,20 +11,20 @@
 
 namespace pacelink::scene {
 
-class Reload : public scenes::Scene {
+class Reload : public scenegraph::Scene {
 public:
     static constexpr std::int64_t kWaitMs = 500;
 
-    Reload(ports::Scheduler& scheduler, const display::Stage& stage, scenes::SceneManager& scenes,
+    Reload(ports::Scheduler& scheduler, const display::Stage& stage, scenegraph::SceneManager& scenes,
            plugins::UIBase& ui)
         : scheduler_(scheduler), stage_(stage), scenes_(scenes), ui_(ui) {}
     void create(display::Group& view) override;
-    void show(scenes::Phase phase) override;
+    void show(scenegraph::Phase phase) override;
 
 private:
     ports::Scheduler& scheduler_;
     const display::Stage& stage_;
-    scenes::SceneManager& scenes_;
+    scenegraph::SceneManager& scenes_;
     plugins::UIBase& ui_;
 };
 

@@ -110,7 +110,7 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
                     " does not exist; pictures will be missing");
     }
 
-    headless::Directories dirs;
+    virtualports::Directories dirs;
     dirs.resource = options_.resourceDir;
     dirs.documents = options_.documentsDir.empty() ? defaultDocumentsDir() : options_.documentsDir;
     dirs.temporary = options_.temporaryDir.empty() ? defaultTemporaryDir() : options_.temporaryDir;
@@ -123,7 +123,7 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
     for (const std::string& dir : privateDirs) {
         if (auto problem = makePrivateDirectory(dir)) log_->warning(*problem);
     }
-    files_ = std::make_unique<headless::DiskFiles>(dirs);
+    files_ = std::make_unique<virtualports::DiskFiles>(dirs);
 
     canvas_ = std::make_unique<Canvas>(options_.resourceDir, *log_);
     canvas_->setWindowTitle("Pacelink");

@@ -19,7 +19,7 @@
 #include "engine/ports/Log.h"
 #include "sim/ConsoleConfig.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 class DiskFiles;
 }
 
@@ -93,7 +93,7 @@ private:
     std::unique_ptr<ports::ErrorGuard> guard_;
     std::unique_ptr<QtScheduler> scheduler_;
     std::unique_ptr<QtClock> clock_;
-    std::unique_ptr<headless::DiskFiles> files_;
+    std::unique_ptr<virtualports::DiskFiles> files_;
     std::unique_ptr<Canvas> canvas_;
     std::unique_ptr<ObservedHttp> http_;
     std::unique_ptr<ObservedAlerts> alerts_;

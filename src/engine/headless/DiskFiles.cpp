@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::string makeTemporaryDirectory(const std::string& prefix) {
     return (base / prefix).string();
 }
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -7,7 +7,7 @@
 
 #include "engine/ports/Files.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 struct Directories {
     std::string resource;
@@ -42,4 +42,4 @@ private:
 // open to its owner alone since the system's temporary directory is shared.
 std::string makeTemporaryDirectory(const std::string& prefix);
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -24,7 +24,8 @@
 #include "engine/headless/VirtualScheduler.h"
 #include "engine/ports/Ports.h"
 
-namespace pacelink::headless {
+// This folder's namespace is virtualports, so that it reads apart from the scripted `driver`.
+namespace pacelink::virtualports {
 
 struct HeadlessSetup {
     Directories directories;
@@ -78,4 +79,4 @@ private:
     }
 };
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -9,7 +9,7 @@
 #include "engine/ports/ErrorGuard.h"
 #include "engine/ports/System.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 struct DeviceFacts {
     std::string model = "Desktop";
@@ -64,4 +64,4 @@ private:
     KeyListener keyListener_;
 };
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

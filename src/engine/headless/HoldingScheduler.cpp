@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 std::function<void()> HoldingScheduler::heldWhileSuspended(std::shared_ptr<TimerId> id, std::function<void()> fn) {
     return lifetime_.bind([this, id = std::move(id), fn = std::move(fn)] {
@@ -43,4 +43,4 @@ void HoldingScheduler::release() {
     }
 }
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -17,7 +17,7 @@
 #include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 class HoldingScheduler : public ports::Scheduler {
 public:
@@ -50,4 +50,4 @@ private:
     ports::Lifetime lifetime_;
 };
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -5,7 +5,7 @@
 
 #include "engine/ports/CivilTime.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 std::optional<ports::LocalTime> parseWallTime(const std::string& text) {
     ports::LocalTime t;
@@ -33,4 +33,4 @@ ports::LocalTime PinnedClock::toUtc(std::int64_t epochSeconds) const { return po
 
 std::int64_t PinnedClock::fromLocal(const ports::LocalTime& local) const { return zone_.fromLocal(local); }
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

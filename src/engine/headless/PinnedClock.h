@@ -11,7 +11,7 @@
 #include "engine/ports/Scheduler.h"
 #include "engine/ports/TimeZone.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 // Parses "YYYY-MM-DD HH:MM:SS" into calendar fields.
 std::optional<ports::LocalTime> parseWallTime(const std::string& text);
@@ -32,4 +32,4 @@ private:
     ports::TimeZone zone_;
 };
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -14,7 +14,7 @@
 #include "engine/ports/Scheduler.h"
 #include "engine/ports/WebView.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 class RecordingWebView : public ports::WebView {
 public:
@@ -77,4 +77,4 @@ public:
     std::vector<std::string> played;
 };
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -1,6 +1,6 @@
 #include "engine/headless/RecordedAlerts.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 void RecordedAlerts::show(const std::string& title, const std::string& message,
                           const std::vector<std::string>& buttons, ButtonHandler onButton) {
@@ -18,4 +18,4 @@ bool RecordedAlerts::press(int button) {
     return true;
 }
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -9,7 +9,7 @@
 #include "engine/ports/ErrorGuard.h"
 #include "engine/ports/NativeAlert.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 class RecordedAlerts : public ports::NativeAlert {
 public:
@@ -37,4 +37,4 @@ private:
     ports::ErrorGuard& guard_;
 };
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

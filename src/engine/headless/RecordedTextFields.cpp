@@ -1,6 +1,6 @@
 #include "engine/headless/RecordedTextFields.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 std::shared_ptr<ports::TextField> RecordedTextFields::create(const ports::TextFieldSpec& fieldOptions,
                                                              ports::TextField::Listener listener) {
@@ -32,4 +32,4 @@ bool RecordedTextFields::type(const std::string& name, const std::string& text, 
     return true;
 }
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

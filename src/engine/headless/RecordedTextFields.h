@@ -9,7 +9,7 @@
 #include "engine/ports/ErrorGuard.h"
 #include "engine/ports/TextField.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 class RecordedTextField : public ports::TextField {
 public:
@@ -51,4 +51,4 @@ private:
     std::multimap<std::string, std::weak_ptr<RecordedTextField>> fields_;
 };
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -1,6 +1,6 @@
 #include "engine/headless/RecordingBridge.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 void RecordingBridge::speakString(const std::string& hex) {
     sent.push_back(hex);
@@ -19,4 +19,4 @@ int RecordingBridge::registeredHandlers() const {
            static_cast<int>(static_cast<bool>(h.mapData)) + static_cast<int>(static_cast<bool>(h.heartRate));
 }
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -8,7 +8,7 @@
 
 #include "engine/ports/HandlerBridge.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 class RecordingBridge : public ports::HandlerBridge {
 public:
@@ -58,4 +58,4 @@ private:
     bool ownMeans_ = false;
 };
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

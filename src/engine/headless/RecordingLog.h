@@ -8,7 +8,7 @@
 
 #include "engine/ports/Log.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 class RecordingLog : public ports::Log {
 public:
@@ -27,4 +27,4 @@ public:
     std::function<void(const std::string&)> onLine;
 };
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 void ScriptedHttp::send(const ports::HttpRequest& request, ResponseHandler onAnswer) {
     requests.push_back(request);
@@ -62,4 +62,4 @@ bool ScriptedHttp::fail(ports::HttpOutcome outcome, const std::string& error) {
     return true;
 }
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -12,7 +12,7 @@
 #include "engine/ports/Files.h"
 #include "engine/ports/Http.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 class ScriptedHttp : public ports::Http {
 public:
@@ -45,4 +45,4 @@ private:
     std::deque<Pending> pending_;
 };
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 VirtualScheduler::VirtualScheduler(ports::ErrorGuard* guard, std::int64_t startMs)
     : guard_(guard), now_(startMs) {}
@@ -106,4 +106,4 @@ void VirtualScheduler::runUntilIdle() {
     }
 }
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -14,7 +14,7 @@
 #include "engine/ports/ErrorGuard.h"
 #include "engine/ports/Scheduler.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 
 class VirtualScheduler : public ports::Scheduler {
 public:
@@ -71,4 +71,4 @@ private:
     std::vector<std::uint32_t> freeSlots_;
 };
 
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace pacelink::scenes {
+namespace pacelink::scenegraph {
 
 namespace {
 
@@ -234,4 +234,4 @@ void SceneManager::release(RemoveMode mode) {
     lifetime_.after(0, [this] { released_.clear(); });
 }
 
-}  // namespace pacelink::scenes
+}  // namespace pacelink::scenegraph

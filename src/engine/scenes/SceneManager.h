@@ -37,7 +37,8 @@
 #include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
 
-namespace pacelink::scenes {
+// This folder's namespace is scenegraph, so that it reads apart from the app's `scene` screens.
+namespace pacelink::scenegraph {
 
 enum class Transition { None, Fade, SlideLeft, SlideRight, SlideUp };
 enum class Phase { Will, Did };
@@ -130,4 +131,4 @@ private:
     ports::Lifetime lifetime_;
 };
 
-}  // namespace pacelink::scenes
+}  // namespace pacelink::scenegraph

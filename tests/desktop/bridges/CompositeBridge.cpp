@@ -116,7 +116,7 @@ protected:
         bridge.showDeviceList();
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     FakeView view;
     CompositeBridge bridge{guard, log, view};

@@ -39,9 +39,9 @@ protected:
         scheduler.advance(SimBridge::kConnectDelayMs);
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
-    headless::VirtualScheduler scheduler{&guard};
+    virtualports::VirtualScheduler scheduler{&guard};
     SimBridge bridge{scheduler, guard, log, sim::Units::Metric};
     std::vector<std::string> frames;
     std::vector<std::string> rates;

@@ -84,7 +84,7 @@ private:
         bool hasDocuments = false;
         for (const auto& arg : args) hasDocuments = hasDocuments || arg == "--documents";
         if (!hasDocuments) {
-            documents_ = headless::makeTemporaryDirectory("pacelink-scenario");
+            documents_ = virtualports::makeTemporaryDirectory("pacelink-scenario");
             args.push_back("--documents");
             args.push_back(documents_);
         }

@@ -35,7 +35,7 @@ protected:
         return background->x + background->width;
     }
 
-    headless::VirtualScheduler scheduler;
+    virtualports::VirtualScheduler scheduler;
     HeartChart::Motion motion = HeartChart::Motion::Moving;
     std::shared_ptr<display::Group> layer = std::make_shared<display::Group>();
     std::unique_ptr<HeartChart> chart = std::make_unique<HeartChart>(scheduler, [this] { return motion; });

@@ -52,7 +52,7 @@ TEST(LedText, LedFontStringMakesAGreenSixteenPointTextInTheLedFont) {
 class SpriteDescriptors : public ::testing::Test {
 protected:
     SpriteDescriptors()
-        : root_(headless::makeTemporaryDirectory("pacelink-anim")),
+        : root_(virtualports::makeTemporaryDirectory("pacelink-anim")),
           files_({std::string(PACELINK_SOURCE_DIR) + "/resources", root_ + "/documents", root_ + "/tmp"}) {}
     ~SpriteDescriptors() override { std::filesystem::remove_all(root_); }
 
@@ -63,8 +63,8 @@ protected:
     }
 
     std::string root_;
-    headless::DiskFiles files_;
-    headless::RecordingLog log_;
+    virtualports::DiskFiles files_;
+    virtualports::RecordingLog log_;
 };
 
 TEST_F(SpriteDescriptors, EachMachineHasItsSheetFramesNamesAndSequences) {
@@ -156,7 +156,7 @@ TEST_F(SpriteDescriptors, TheSheetHandedToSpritesIsCutByTheDescriptorsRectangles
         EXPECT_EQ(sheet.sheetHeight, descriptor.getSheet().sheetContentHeight);
         EXPECT_EQ(sheet.frames, descriptor.getSheet().frames);
         // Every frame of every sequence shows its own rectangle in a box of the untrimmed size.
-        headless::VirtualScheduler scheduler;
+        virtualports::VirtualScheduler scheduler;
         auto sprite = std::make_shared<display::Sprite>(scheduler, sheet, descriptor.spriteSequences());
         sprite->play();
         for (const SpriteSequenceData& sequence : descriptor.getSequences()) {
@@ -191,7 +191,7 @@ TEST_F(SpriteDescriptors, BikeFramesThatShareARectangleShowTheSamePictureInTheSa
 
 TEST_F(SpriteDescriptors, TheRunnerRunsLeftOverFramesThirteenToTwentyFourInNineHundredMilliseconds) {
     const SpriteDescriptor runner = load(SpriteDescriptor::kRunner);
-    headless::VirtualScheduler scheduler;
+    virtualports::VirtualScheduler scheduler;
     auto sprite =
         std::make_shared<display::Sprite>(scheduler, runner.spriteSheet(), runner.spriteSequences());
     sprite->setSequence("left");
@@ -248,12 +248,12 @@ TEST(SpriteDescriptorParsing, AnInconsistentDescriptorGivesNothingAndSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        headless::RecordingLog log;
+        virtualports::RecordingLog log;
         EXPECT_FALSE(SpriteDescriptor::parse(c.json, log, "test.json"));
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_NE(log.lines[0].find(c.said), std::string::npos) << log.lines[0];
     }
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     EXPECT_TRUE(SpriteDescriptor::parse(descriptor(frames, names, sequences), log, "test.json"));
     EXPECT_TRUE(log.lines.empty());
 }

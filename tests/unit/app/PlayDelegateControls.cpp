@@ -408,8 +408,8 @@ TEST_F(States, TimersOfAScreenThatIsGoneDoNothing) {
     state().deviceHeartrate = 90;
     state().readHeartrate(90);
     // The screen goes while its countdown and a chart marker are pending.
-    app().scenes.gotoScene("menu", scenes::Transition::None);
-    app().scenes.removeHidden(scenes::RemoveMode::Entirely);
+    app().scenes.gotoScene("menu", scenegraph::Transition::None);
+    app().scenes.removeHidden(scenegraph::RemoveMode::Entirely);
     advance(20000);
     EXPECT_EQ(state().time, 0);
     EXPECT_TRUE(state().detail.empty());

@@ -21,7 +21,7 @@
 namespace pacelink::testing {
 
 // A screen that builds whatever the test asks for.
-class WorkoutTestScene : public scenes::Scene {
+class WorkoutTestScene : public scenegraph::Scene {
 public:
     explicit WorkoutTestScene(std::function<void(display::Group&)> build) : build_(std::move(build)) {}
     void create(display::Group& view) override { build_(view); }
@@ -69,8 +69,8 @@ protected:
     static constexpr int kPaused = 0x02;
     static constexpr int kModeKey = 0x80;
 
-    static headless::HeadlessSetup setup(const std::string& root) {
-        headless::HeadlessSetup made;
+    static virtualports::HeadlessSetup setup(const std::string& root) {
+        virtualports::HeadlessSetup made;
         made.directories = {std::string(PACELINK_SOURCE_DIR) + "/resources", root + "/documents",
                             root + "/tmp"};
         made.startEpochSeconds = ports::epochFromCivil({2024, 3, 7, 18, 5, 0, 4}, kZoneOffset);
@@ -79,7 +79,7 @@ protected:
     }
 
     WorkoutTest()
-        : root_(headless::makeTemporaryDirectory("pacelink-workout")),
+        : root_(virtualports::makeTemporaryDirectory("pacelink-workout")),
           io_(setup(root_)),
           app_(std::make_unique<app::App>(io_.ports, app::Deployment{"http://127.0.0.1/"})) {
         app_->start();
@@ -111,9 +111,9 @@ protected:
         s.isEndDeviceStatusQuery = machine.connected;
         // The screen before goes first, as the app's own screen changes always let it go
         // before a workout screen is built again.
-        app().scenes.registerScene("blank", [] { return std::make_unique<scenes::Scene>(); });
-        app().scenes.gotoScene("blank", scenes::Transition::None);
-        app().scenes.removeHidden(scenes::RemoveMode::Entirely);
+        app().scenes.registerScene("blank", [] { return std::make_unique<scenegraph::Scene>(); });
+        app().scenes.gotoScene("blank", scenegraph::Transition::None);
+        app().scenes.removeHidden(scenegraph::RemoveMode::Entirely);
         const std::string name = "workoutTest" + std::to_string(++builds_);
         app().scenes.registerScene(name, [this, programKey] {
             auto scene = std::make_unique<WorkoutTestScene>(
@@ -121,8 +121,8 @@ protected:
             scene->onDestroy = [this] { play().playViewDestroy(); };
             return scene;
         });
-        app().scenes.gotoScene(name, scenes::Transition::None);
-        app().scenes.removeHidden(scenes::RemoveMode::Entirely);
+        app().scenes.gotoScene(name, scenegraph::Transition::None);
+        app().scenes.removeHidden(scenegraph::RemoveMode::Entirely);
         io_.scheduler.advance(0);
     }
 
@@ -145,7 +145,7 @@ protected:
 
     void advance(std::int64_t ms) { io_.scheduler.advance(ms); }
     std::size_t pendingTimers() const { return io_.scheduler.pendingCount(); }
-    headless::VirtualScheduler& scheduler() { return io_.scheduler; }
+    virtualports::VirtualScheduler& scheduler() { return io_.scheduler; }
     void frame(const std::string& hex) { io_.bridge.raiseFrame(hex); }
 
     // A tap in the middle of the topmost shown object of that name; false when none shows.
@@ -194,7 +194,7 @@ protected:
     }
 
     std::string root_;
-    headless::HeadlessPorts io_;
+    virtualports::HeadlessPorts io_;
     std::unique_ptr<app::App> app_;
     int builds_ = 0;
     std::int64_t startedAtMs_ = 0;

@@ -25,7 +25,7 @@ std::string framed(const std::string& body) {
 class LinkTest : public ::testing::Test {
 protected:
     LinkTest()
-        : root_(headless::makeTemporaryDirectory("pacelink-link")),
+        : root_(virtualports::makeTemporaryDirectory("pacelink-link")),
           files_({root_ + "/resource", root_ + "/documents", root_ + "/tmp"}),
           guard_(log_),
           scheduler_(&guard_),
@@ -114,12 +114,12 @@ protected:
     }
 
     std::string root_;
-    headless::DiskFiles files_;
-    headless::RecordingLog log_;
+    virtualports::DiskFiles files_;
+    virtualports::RecordingLog log_;
     ports::ErrorGuard guard_;
-    headless::VirtualScheduler scheduler_;
-    headless::RecordingBridge bridge_;
-    headless::RecordedAlerts alerts_;
+    virtualports::VirtualScheduler scheduler_;
+    virtualports::RecordingBridge bridge_;
+    virtualports::RecordedAlerts alerts_;
     Database database_;
     app::AppState state_;
     std::unique_ptr<Bluetooth> link_;

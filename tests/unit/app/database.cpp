@@ -161,7 +161,7 @@ std::string readPath(const std::string& path) {
 }
 
 // Disk files whose renames of one chosen file fail, as on a directory that refuses them.
-class RefusingFiles : public headless::DiskFiles {
+class RefusingFiles : public virtualports::DiskFiles {
 public:
     using DiskFiles::DiskFiles;
     ports::FileStatus rename(const std::string& from, const std::string& to) override {
@@ -174,7 +174,7 @@ public:
 class DatabaseTest : public ::testing::Test {
 protected:
     DatabaseTest()
-        : dir_(headless::makeTemporaryDirectory("pacelink-database")),
+        : dir_(virtualports::makeTemporaryDirectory("pacelink-database")),
           files_({dir_ + "/resources", dir_ + "/documents", dir_ + "/temporary"}),
           guard_(log_),
           alerts_(guard_) {}
@@ -224,10 +224,10 @@ protected:
 
     std::string dir_;
     RefusingFiles files_;
-    headless::RecordingLog log_;
+    virtualports::RecordingLog log_;
     ports::ErrorGuard guard_;
-    headless::RecordedAlerts alerts_;
-    headless::VirtualScheduler scheduler_{&guard_};
+    virtualports::RecordedAlerts alerts_;
+    virtualports::VirtualScheduler scheduler_{&guard_};
     std::unique_ptr<Database> store_;
 };
 
@@ -533,7 +533,7 @@ TEST_F(DatabaseTest, AnUnreadableFileIsMovedAsideAndANewStoreIsCreated) {
 
 TEST_F(DatabaseTest, TheCheckFindsTheFileWhateverCharactersItsDirectoryHas) {
     const std::string odd = dir_ + "/my #1 ?docs%20";
-    headless::DiskFiles files({dir_ + "/resources", odd, dir_ + "/temporary"});
+    virtualports::DiskFiles files({dir_ + "/resources", odd, dir_ + "/temporary"});
     std::ofstream(odd + "/data.db", std::ios::binary) << "Shopping list\n";
     {
         Database store(files, log_, alerts_, scheduler_);

@@ -88,7 +88,7 @@ struct Outcome {
 class StoreFolder {
 public:
     StoreFolder()
-        : root_(headless::makeTemporaryDirectory("pacelink-bad-store")),
+        : root_(virtualports::makeTemporaryDirectory("pacelink-bad-store")),
           files_({root_ + "/resources", root_ + "/documents", root_ + "/temporary"}) {
         // Another user must be able to reach the folder for the unprivileged runs.
         fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -108,10 +108,10 @@ public:
 
     // A store with kSavedRows workouts, closed cleanly.
     void writeStore() {
-        headless::RecordingLog log;
+        virtualports::RecordingLog log;
         ports::ErrorGuard guard(log);
-        headless::RecordedAlerts alerts(guard);
-        headless::VirtualScheduler scheduler(&guard);
+        virtualports::RecordedAlerts alerts(guard);
+        virtualports::VirtualScheduler scheduler(&guard);
         Database store(files_, log, alerts, scheduler);
         store.open();
         for (int n = 0; n < kSavedRows; ++n) ASSERT_TRUE(store.insertHistory(workout(n)));
@@ -122,10 +122,10 @@ public:
 
     // One run of the app on the folder: open, read the history, save one workout, close.
     Outcome run(const std::function<void(ports::Scheduler&)>& whileOpen = {}) {
-        headless::RecordingLog log;
+        virtualports::RecordingLog log;
         ports::ErrorGuard guard(log);
-        headless::RecordedAlerts alerts(guard);
-        headless::VirtualScheduler scheduler(&guard);
+        virtualports::RecordedAlerts alerts(guard);
+        virtualports::VirtualScheduler scheduler(&guard);
         Database store(files_, log, alerts, scheduler);
         HistorySaver saver(store, scheduler, alerts, log, [] { return std::string("Sorry"); });
         store.open();
@@ -177,11 +177,11 @@ public:
                        answer["rowsShown"].get<std::size_t>(), answer["rowsAfterSave"].get<std::size_t>()};
     }
 
-    headless::DiskFiles& files() { return files_; }
+    virtualports::DiskFiles& files() { return files_; }
 
 private:
     std::string root_;
-    headless::DiskFiles files_;
+    virtualports::DiskFiles files_;
 };
 
 enum class Kept {
@@ -383,7 +383,7 @@ TEST(BadStores, ALockedStoreIsToldOnceWaitedForInTheBackgroundAndThenWritten) {
         const std::string before = readPath(folder.db());
 
         const Outcome outcome = folder.run([&](ports::Scheduler& scheduler) {
-            auto& virtualTime = static_cast<headless::VirtualScheduler&>(scheduler);
+            auto& virtualTime = static_cast<virtualports::VirtualScheduler&>(scheduler);
             virtualTime.advance(3 * Database::kLockRetryMs);
             // Nothing was written while the other program held the store.
             EXPECT_EQ(readPath(folder.db()), before);
@@ -407,11 +407,11 @@ TEST(BadStores, ALockedStoreIsToldOnceWaitedForInTheBackgroundAndThenWritten) {
 
 TEST(BadStores, ASecondAppOnTheSameFolderWaitsForTheFirst) {
     StoreFolder folder;
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard(log);
-    headless::RecordedAlerts alerts(guard);
-    headless::VirtualScheduler scheduler(&guard);
-    headless::DiskFiles& files = folder.files();
+    virtualports::RecordedAlerts alerts(guard);
+    virtualports::VirtualScheduler scheduler(&guard);
+    virtualports::DiskFiles& files = folder.files();
     auto first = std::make_unique<Database>(files, log, alerts, scheduler);
     first->open();
     ASSERT_EQ(first->access(), Database::Access::Writable);

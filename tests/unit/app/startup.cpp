@@ -11,16 +11,16 @@ namespace {
 
 using namespace pacelink;
 
-headless::HeadlessSetup setupFor(headless::DeviceFacts facts) {
-    headless::HeadlessSetup setup;
-    setup.directories = {PACELINK_SOURCE_DIR "/resources", headless::makeTemporaryDirectory("pl-docs"),
-                         headless::makeTemporaryDirectory("pl-tmp")};
+virtualports::HeadlessSetup setupFor(virtualports::DeviceFacts facts) {
+    virtualports::HeadlessSetup setup;
+    setup.directories = {PACELINK_SOURCE_DIR "/resources", virtualports::makeTemporaryDirectory("pl-docs"),
+                         virtualports::makeTemporaryDirectory("pl-tmp")};
     setup.device = std::move(facts);
     return setup;
 }
 
-struct World : headless::HeadlessPorts {
-    explicit World(headless::DeviceFacts facts)
+struct World : virtualports::HeadlessPorts {
+    explicit World(virtualports::DeviceFacts facts)
         : HeadlessPorts(setupFor(std::move(facts))), app(ports, app::Deployment{"http://wex.example/"}) {
         app.start();
     }
@@ -28,9 +28,9 @@ struct World : headless::HeadlessPorts {
     app::App app;
 };
 
-headless::DeviceFacts facts(const std::string& model, const std::string& environment = "device",
-                            int apiLevel = 0) {
-    headless::DeviceFacts f;
+virtualports::DeviceFacts facts(const std::string& model, const std::string& environment = "device",
+                                int apiLevel = 0) {
+    virtualports::DeviceFacts f;
     f.model = model;
     f.environment = environment;
     f.androidApiLevel = apiLevel;

@@ -91,14 +91,14 @@ TEST(Tools, InchToFtInIsADisplayFormNotADecimal) {
     }
 }
 
-class MixingAudio : public headless::RecordingAudio {
+class MixingAudio : public virtualports::RecordingAudio {
 public:
     bool supportsSessionProperty() const override { return true; }
 };
 
 TEST(Tools, KeepPlayingAudioChoosesTheAmbientMixWhereAllowed) {
-    headless::RecordingLog log;
-    headless::RecordingAudio fixed;
+    virtualports::RecordingLog log;
+    virtualports::RecordingAudio fixed;
     keepPlayingAudio(fixed, log);
     EXPECT_FALSE(fixed.ambient);
     EXPECT_TRUE(log.lines.empty());
@@ -112,7 +112,7 @@ TEST(Tools, KeepPlayingAudioChoosesTheAmbientMixWhereAllowed) {
 class CopyFileTest : public ::testing::Test {
 protected:
     CopyFileTest()
-        : root_(headless::makeTemporaryDirectory("pacelink-tools")),
+        : root_(virtualports::makeTemporaryDirectory("pacelink-tools")),
           files_({root_ + "/resource", root_ + "/documents", root_ + "/tmp"}) {
         std::filesystem::create_directories(root_ + "/resource");
         std::ofstream(root_ + "/resource/page.html", std::ios::binary) << std::string("a\r\nb\0c", 6);
@@ -125,8 +125,8 @@ protected:
     }
 
     std::string root_;
-    headless::DiskFiles files_;
-    headless::RecordingLog log_;
+    virtualports::DiskFiles files_;
+    virtualports::RecordingLog log_;
 };
 
 TEST_F(CopyFileTest, CopiesByteForByteFromTheResourceDirectory) {

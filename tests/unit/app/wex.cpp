@@ -17,7 +17,7 @@ constexpr std::string_view kPassword = "S3cret!x";
 class WexTest : public ::testing::Test {
 protected:
     WexTest()
-        : root_(headless::makeTemporaryDirectory("pacelink-wex")),
+        : root_(virtualports::makeTemporaryDirectory("pacelink-wex")),
           files_({root_ + "/resource", root_ + "/documents", root_ + "/tmp"}),
           guard_(log_),
           http_(guard_, files_),
@@ -29,10 +29,10 @@ protected:
     bool logMentions(std::string_view part) const { return log_.contains(std::string(part)); }
 
     std::string root_;
-    headless::DiskFiles files_;
-    headless::RecordingLog log_;
+    virtualports::DiskFiles files_;
+    virtualports::RecordingLog log_;
     ports::ErrorGuard guard_;
-    headless::ScriptedHttp http_;
+    virtualports::ScriptedHttp http_;
     Wex wex_;
 };
 

@@ -128,22 +128,22 @@ TEST(ClockTest, AZoneOfTheDatabaseFollowsItsSummerTime) {
 }
 
 TEST(ClockTest, WallTimeTextIsParsedStrictly) {
-    const auto parsed = headless::parseWallTime("2024-02-29 07:05:09");
+    const auto parsed = virtualports::parseWallTime("2024-02-29 07:05:09");
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(show(*parsed).substr(0, 19), "2024-02-29 07:05:09");
     for (const char* bad :
          {"2024-13-01 00:00:00", "2024-02-29", "yesterday", "2024-02-29 24:00:00", "2024-02-29 07:05:09x",
           "99999-01-01 00:00:00"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(headless::parseWallTime(bad).has_value());
+        EXPECT_FALSE(virtualports::parseWallTime(bad).has_value());
     }
 }
 
 TEST(ClockTest, PinnedClockMovesOnlyWithVirtualTime) {
-    headless::VirtualScheduler scheduler(nullptr, 5000);
+    virtualports::VirtualScheduler scheduler(nullptr, 5000);
     const LocalTime start{2024, 2, 29, 23, 59, 58};
     const TimeZone shanghai = *TimeZone::named("Asia/Shanghai");
-    headless::PinnedClock clock(scheduler, shanghai.fromLocal(start), shanghai);
+    virtualports::PinnedClock clock(scheduler, shanghai.fromLocal(start), shanghai);
 
     EXPECT_EQ(show(clock.localNow()), "2024-02-29 23:59:58 wd4");
     scheduler.advance(1999);

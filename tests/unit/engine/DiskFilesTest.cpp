@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,4 +60,4 @@ TEST_F(DiskFilesTest, APrivateFileIsCreatedEmptyAndAnExistingOneIsLeftAlone) {
 }
 
 }  // namespace
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports

@@ -26,7 +26,7 @@ TEST(ErrorGuardTest, LogsWhatEscapesAndCarriesOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        headless::RecordingLog log;
+        virtualports::RecordingLog log;
         ErrorGuard guard(log);
         guard.run(c.body);
         ASSERT_EQ(log.lines.size(), 1u);
@@ -35,7 +35,7 @@ TEST(ErrorGuardTest, LogsWhatEscapesAndCarriesOn) {
 }
 
 TEST(ErrorGuardTest, QuietCallbacksAndEmptyOnesLogNothing) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ErrorGuard guard(log);
     int ran = 0;
     guard.run([&] { ++ran; });
@@ -45,9 +45,9 @@ TEST(ErrorGuardTest, QuietCallbacksAndEmptyOnesLogNothing) {
 }
 
 TEST(ErrorGuardTest, ATimerThatThrowsDoesNotStopLaterTimers) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ErrorGuard guard(log);
-    headless::VirtualScheduler scheduler(&guard);
+    virtualports::VirtualScheduler scheduler(&guard);
     std::vector<std::int64_t> ran;
     scheduler.after(10, [] { throw std::runtime_error("timer broke"); });
     scheduler.after(10, [&] { ran.push_back(scheduler.nowMs()); });

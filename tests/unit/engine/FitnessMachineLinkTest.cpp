@@ -71,8 +71,8 @@ protected:
     }
     Strings takeRequests() { return std::exchange(requests, {}); }
 
-    headless::VirtualScheduler scheduler;
-    headless::RecordingLog log;
+    virtualports::VirtualScheduler scheduler;
+    virtualports::RecordingLog log;
     std::unique_ptr<FitnessMachineLink> machine;
     Strings frames;
     Strings requests;

@@ -25,7 +25,7 @@ struct Owner {
 
 class LifetimeTest : public ::testing::Test {
 protected:
-    headless::VirtualScheduler scheduler;
+    virtualports::VirtualScheduler scheduler;
 };
 
 TEST_F(LifetimeTest, WhatAnEndedOwnerHandedOutNeverRuns) {

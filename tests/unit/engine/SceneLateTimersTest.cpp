@@ -7,7 +7,7 @@
 #include "SceneTestWorld.h"
 #include "engine/display/Sprite.h"
 
-namespace pacelink::scenes {
+namespace pacelink::scenegraph {
 namespace {
 
 using testing::SceneTestWorld;
@@ -126,4 +126,4 @@ TEST(SceneLateTimersTest, ATouchListenerOfAReleasedSceneIsNeverCalled) {
 }
 
 }  // namespace
-}  // namespace pacelink::scenes
+}  // namespace pacelink::scenegraph

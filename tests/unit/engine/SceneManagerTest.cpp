@@ -7,7 +7,7 @@
 
 #include "SceneTestWorld.h"
 
-namespace pacelink::scenes {
+namespace pacelink::scenegraph {
 namespace {
 
 using testing::Events;
@@ -369,4 +369,4 @@ TEST(SceneManagerTest, AFactoryThatMakesNothingChangesNothing) {
 }
 
 }  // namespace
-}  // namespace pacelink::scenes
+}  // namespace pacelink::scenegraph

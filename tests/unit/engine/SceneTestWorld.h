@@ -15,7 +15,7 @@
 #include "engine/headless/VirtualScheduler.h"
 #include "engine/scenes/SceneManager.h"
 
-namespace pacelink::scenes::testing {
+namespace pacelink::scenegraph::testing {
 
 struct SceneTestWorld {
     static constexpr double kWidth = 480;
@@ -78,9 +78,9 @@ struct SceneTestWorld {
     std::map<std::string, int> deleted;
     Hook hook;
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
-    headless::VirtualScheduler scheduler{&guard};
+    virtualports::VirtualScheduler scheduler{&guard};
     display::Stage stage{guard, kWidth, kHeight};
     display::Tweens tweens{scheduler};
     SceneManager manager{stage, scheduler, tweens};
@@ -88,4 +88,4 @@ struct SceneTestWorld {
 
 using Events = std::vector<std::string>;
 
-}  // namespace pacelink::scenes::testing
+}  // namespace pacelink::scenegraph::testing

@@ -12,7 +12,7 @@
 #include "engine/headless/RecordingLog.h"
 #include "engine/headless/VirtualScheduler.h"
 
-namespace pacelink::headless {
+namespace pacelink::virtualports {
 namespace {
 
 struct Ran {
@@ -175,12 +175,12 @@ TEST_F(HoldingSchedulerTest, ACancelledTimerNeverRunsWhetherWaitingOrNot) {
 }
 
 }  // namespace
-}  // namespace pacelink::headless
+}  // namespace pacelink::virtualports
 
 // Many pending timers take the bulk path (sorted in batches); timers set while they run,
 // ties and cancellations must still come out exactly as with a few.
 TEST(VirtualSchedulerTest, BulkTimersKeepDeadlineOrderTiesAndCancellations) {
-    pacelink::headless::VirtualScheduler scheduler;
+    pacelink::virtualports::VirtualScheduler scheduler;
     std::vector<std::pair<std::int64_t, int>> ran;
     std::vector<pacelink::ports::Scheduler::TimerId> ids;
     std::uint64_t seed = 7;

@@ -24,7 +24,7 @@ protected:
         return std::make_shared<Sprite>(scheduler, std::move(sheet), std::move(sequences));
     }
 
-    headless::VirtualScheduler scheduler;
+    virtualports::VirtualScheduler scheduler;
 };
 
 TEST_F(SpriteTest, FramesAdvanceEveryCycleTimeOverCount) {
@@ -47,7 +47,7 @@ TEST_F(SpriteTest, FramesAdvanceEveryCycleTimeOverCount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        headless::VirtualScheduler fresh;
+        virtualports::VirtualScheduler fresh;
         auto sprite = std::make_shared<Sprite>(fresh, runnerSheet(), std::vector<SpriteSequence>{c.sequence});
         sprite->play();
         for (const auto& [at, frame] : c.frames) {

@@ -60,7 +60,7 @@ protected:
         stage.touch(TouchPhase::Ended, x, y);
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
     Stage stage{guard, 480, 320};
     std::vector<std::string> heard;

@@ -15,9 +15,9 @@ namespace {
 
 class TweenTest : public ::testing::Test {
 protected:
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
-    headless::VirtualScheduler scheduler{&guard};
+    virtualports::VirtualScheduler scheduler{&guard};
     Tweens tweens{scheduler};
     std::shared_ptr<Rect> rect = std::make_shared<Rect>(10, 10);
 };

@@ -33,9 +33,9 @@ protected:
     static constexpr double kWidth = 568;
     static constexpr double kHeight = 320;
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
-    headless::VirtualScheduler scheduler{&guard};
+    virtualports::VirtualScheduler scheduler{&guard};
     display::Stage stage{guard, kWidth, kHeight};
     Toolkit toolkit{stage, scheduler, log, testThemes()};
     display::Group& scene = stage.sceneLayer();

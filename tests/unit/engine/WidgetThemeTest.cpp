@@ -28,9 +28,9 @@ bool sameColor(const display::Color& a, const display::Color& b) {
 const std::string kShipped = std::string(PACELINK_SOURCE_DIR) + "/resources/themes";
 
 TEST(WidgetThemeTest, ShippedThemesLoadCleanlyAndLookDistinct) {
-    headless::RecordingLog log;
-    headless::DiskFiles files({kShipped, headless::makeTemporaryDirectory("themes-docs"),
-                               headless::makeTemporaryDirectory("themes-tmp")});
+    virtualports::RecordingLog log;
+    virtualports::DiskFiles files({kShipped, virtualports::makeTemporaryDirectory("themes-docs"),
+                                   virtualports::makeTemporaryDirectory("themes-tmp")});
     ThemeSet themes = loadThemes(files, kShipped, log);
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
     ASSERT_EQ(themes.size(), 8u);
@@ -52,9 +52,9 @@ TEST(WidgetThemeTest, ShippedThemesLoadCleanlyAndLookDistinct) {
 
 class WidgetThemeFiles : public ::testing::Test {
 protected:
-    std::string root = headless::makeTemporaryDirectory("themes");
-    headless::DiskFiles files{{root, root + "/docs", root + "/tmp"}};
-    headless::RecordingLog log;
+    std::string root = virtualports::makeTemporaryDirectory("themes");
+    virtualports::DiskFiles files{{root, root + "/docs", root + "/tmp"}};
+    virtualports::RecordingLog log;
 
     void writeTheme(const std::string& name, const std::string& text) {
         fs::create_directories(root + "/" + name);
@@ -140,9 +140,9 @@ TEST_F(WidgetThemeFiles, AMissingFileIsLoggedAndStillGivesATheme) {
 }
 
 TEST(WidgetThemeToolkit, UnknownThemeNamesAreReportedOnceAndLookBuiltIn) {
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     ports::ErrorGuard guard{log};
-    headless::VirtualScheduler scheduler{&guard};
+    virtualports::VirtualScheduler scheduler{&guard};
     display::Stage stage{guard, 568, 320};
     ThemeSet themes;
     Theme warm;

@@ -35,7 +35,7 @@ protected:
         return std::exchange(lines, {});
     }
 
-    headless::VirtualScheduler scheduler;
+    virtualports::VirtualScheduler scheduler;
     std::unique_ptr<FitnessMachinePeer> peer;
     Strings lines;
 };
@@ -107,7 +107,7 @@ protected:
         scheduler.runUntilIdle();
     }
 
-    headless::RecordingLog log;
+    virtualports::RecordingLog log;
     std::unique_ptr<link::FitnessMachineLink> app;
     Strings frames;
 };

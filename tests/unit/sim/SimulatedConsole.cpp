@@ -127,7 +127,7 @@ public:
         return last;
     }
 
-    headless::VirtualScheduler scheduler;
+    virtualports::VirtualScheduler scheduler;
     SimulatedConsole console;
     std::vector<std::string> sent;
 };
@@ -573,7 +573,7 @@ TEST(SimulatedConsoleInput, TheCommandGrammar) {
 }
 
 TEST(SimulatedConsoleLifetime, DestroyingTheConsoleWithAnswersPendingIsHarmless) {
-    headless::VirtualScheduler scheduler;
+    virtualports::VirtualScheduler scheduler;
     int answers = 0;
     auto console = std::make_unique<SimulatedConsole>(scheduler, defaultConfig(Kind::Treadmill));
     console->onFrame = [&answers](const std::string&) { ++answers; };
