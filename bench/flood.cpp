@@ -52,7 +52,7 @@ void BM_AMillionDataFramesAtOneInstant(benchmark::State& state) {
     std::string failure;  // outlives the loop, as the library keeps the text it is given
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string documents = headless::makeTemporaryDirectory("pacelink-bench-flood");
+        const std::string documents = virtualports::makeTemporaryDirectory("pacelink-bench-flood");
         std::string problem;
         const auto options = driver::parseOptions({"--documents", documents}, problem);
         if (!options) {
