@@ -166,7 +166,8 @@ WriteResult Database::inTransaction(Body body) {
     }
     const WriteResult committed = run("COMMIT");
     if (!committed) {
-        run("ROLLBACK");
+        // The failed commit is what the caller hears of; a failed rollback is logged by run.
+        static_cast<void>(run("ROLLBACK"));
         return committed;
     }
     return result;
@@ -338,7 +339,10 @@ Database::Opened Database::openFile() {
     } else if (unclean) {
         problem = fullCheck();
     }
-    if (files_.exists(path_ + std::string(kCheckMarker))) files_.remove(path_ + std::string(kCheckMarker));
+    if (files_.exists(path_ + std::string(kCheckMarker))) {
+        // A marker left behind only makes the next start check the whole file once more.
+        static_cast<void>(files_.remove(path_ + std::string(kCheckMarker)));
+    }
     if (problem) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -413,7 +417,8 @@ Database::Opened Database::setUp(bool created) {
     if (written && sqlite3_get_autocommit(db_) == 0) written = run("COMMIT");
     settingUp_ = false;
     if (!written) {
-        if (sqlite3_get_autocommit(db_) == 0) run("ROLLBACK");
+        // The failed setup write decides what happens next; a failed rollback is logged by run.
+        if (sqlite3_get_autocommit(db_) == 0) static_cast<void>(run("ROLLBACK"));
         if (written.problem == WriteProblem::InUse) return Opened::Waiting;
         // The file itself takes writes (SQLite opened it so), so what refuses is its folder,
         // where the journal and the log are made.
@@ -453,7 +458,8 @@ bool Database::holdInstanceLock() {
         // Held from an earlier attempt; a retry only needs the store itself.
         return true;
     }
-    files_.createPrivateFile(path_ + ".lock");
+    // Opening the lock file just below creates it when this could not, and logs if that fails.
+    static_cast<void>(files_.createPrivateFile(path_ + ".lock"));
     sqlite3* lock = connectTo(path_ + ".lock", Connection::ReadWrite, log_);
     if (lock == nullptr) return true;
     sqlite3_busy_timeout(lock, 0);
@@ -558,12 +564,14 @@ void Database::configure() {
         const std::string mode = row.text(row.columnName(0));
         if (mode != "wal") log_.write("database: the journal mode stays " + mode);
     });
-    run("PRAGMA synchronous=FULL");
+    // Logged by run when refused; the store still works without it, so opening goes on.
+    static_cast<void>(run("PRAGMA synchronous=FULL"));
 }
 
 void Database::createTables() {
     for (const auto& [table, columns] : kDeclarations) {
-        run(sql({"CREATE TABLE IF NOT EXISTS ", table, " (", columns, ")"}));
+        // Logged by run when refused; a missing table then fails each later write, which is reported.
+        static_cast<void>(run(sql({"CREATE TABLE IF NOT EXISTS ", table, " (", columns, ")"})));
     }
 }
 
@@ -571,15 +579,19 @@ void Database::writeDefaultRows() {
     if (count(kSettingTable) == 0) {
         // The settings row is addressed as id 1 everywhere, also when an earlier row left
         // a higher autoincrement counter behind.
-        run(sql({"INSERT INTO ", kSettingTable, " (id, isMetric, currentUserId, isBLE) VALUES (?, ?, ?, ?)"}),
-            {std::int64_t{1}, std::int64_t{1}, std::int64_t{1}, std::int64_t{1}});
+        // Logged by run when refused; opening goes on, and a later read finds no row.
+        static_cast<void>(
+            run(sql({"INSERT INTO ", kSettingTable, " (id, isMetric, currentUserId, isBLE) VALUES (?, ?, ?, ?)"}),
+                {std::int64_t{1}, std::int64_t{1}, std::int64_t{1}, std::int64_t{1}}));
     }
     if (count(kCustomTable) == 0) {
         for (std::int64_t isMetric = 1; isMetric <= 2; ++isMetric) {
             for (std::int64_t num = 1; num <= 4; ++num) {
-                run(sql({"INSERT INTO ", kCustomTable,
-                         " (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)"}),
-                    {num, isMetric, std::string(kSeedList), std::string(kSeedList), std::string(kSeedList)});
+                // Logged by run when refused; opening goes on, and a later read finds no row.
+                static_cast<void>(run(sql({"INSERT INTO ", kCustomTable,
+                                           " (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)"}),
+                                      {num, isMetric, std::string(kSeedList), std::string(kSeedList),
+                                       std::string(kSeedList)}));
             }
         }
     }
@@ -600,7 +612,8 @@ void Database::close() {
 }
 
 void Database::checkHasUser() {
-    if (count(kUserTable) == 0) addNewUser();
+    // Its statements log their own failures; opening goes on without a user row.
+    if (count(kUserTable) == 0) static_cast<void>(addNewUser());
 }
 
 WriteResult Database::addNewUser() {
@@ -634,7 +647,8 @@ void Database::makeLastUserCurrent() {
     std::optional<std::int64_t> last;
     query(sql({"SELECT id FROM ", kUserTable, " ORDER BY id DESC LIMIT 1"}), {},
           [&](const SqliteStatement& row) { last = row.integer("id"); });
-    if (last) setCurrentUserId(*last);
+    // Runs inside the adding transaction, whose insert result is what the caller hears.
+    if (last) static_cast<void>(setCurrentUserId(*last));
 }
 
 std::vector<UserRow> Database::users() {
@@ -827,7 +841,8 @@ void Database::noteFailure(const std::string& text, const SqliteStatement& state
     // Nothing more is written into a damaged file, and the next start checks it whole.
     access_ = Access::ReadOnly;
     readOnlyReason_ = "data.db is damaged";
-    files_.createPrivateFile(path_ + std::string(kCheckMarker));
+    // The user is told of the damage below; without the marker only the next start's full check is lost.
+    static_cast<void>(files_.createPrivateFile(path_ + std::string(kCheckMarker)));
     log_.write("database: data.db is damaged; nothing more is written, and it is checked at the next start");
     tell("Some of the saved data is damaged and could not be read. Workouts cannot be saved until the app "
          "starts again and checks the data.");

@@ -121,7 +121,7 @@ struct MapRoadRow {
 // store is read-only for this run, or the statement failed.
 enum class WriteProblem { None, InUse, ReadOnly, Failed };
 
-struct WriteResult {
+struct [[nodiscard]] WriteResult {
     bool ok = true;
     std::string error;  // SQLite's message, or the store's reason, when not ok
     WriteProblem problem = WriteProblem::None;

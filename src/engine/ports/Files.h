@@ -13,13 +13,13 @@ namespace pacelink::ports {
 
 enum class BaseDir { Resource, Documents, Temporary };
 
-struct FileRead {
+struct [[nodiscard]] FileRead {
     bool ok = false;
     std::string data;
     std::string error;  // the system's message when not ok
 };
 
-struct FileStatus {
+struct [[nodiscard]] FileStatus {
     bool ok = false;
     std::string error;
 };

@@ -34,7 +34,7 @@ struct HttpResponse {
     std::string error;  // the transport's message when not answered
 };
 
-struct DownloadResult {
+struct [[nodiscard]] DownloadResult {
     HttpOutcome outcome = HttpOutcome::Failed;
     int status = 0;
     std::string error;
