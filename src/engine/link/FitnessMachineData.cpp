@@ -1,4 +1,5 @@
 #include "engine/link/FitnessMachineData.h"
+#include "engine/link/FrameLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@ namespace pacelink::link {
 
 namespace {
 
-constexpr std::uint8_t kStatusLead = 0x40;
-constexpr std::uint8_t kDataLead = 0x20;
 constexpr std::uint8_t kConsoleIsMetric = 0x04;
 
 // Machine kind codes of the status frame. A machine that takes no resistance target is
@@ -29,8 +28,6 @@ constexpr std::uint8_t kNoWatts = 0x20;
 constexpr std::uint8_t kMainValueIsRpm = 0x10;
 // The control byte (flag byte B).
 constexpr std::uint8_t kModeKeyHeld = 0x80;
-constexpr std::uint8_t kRunning = 0x01;
-constexpr std::uint8_t kPaused = 0x02;
 
 // Four decimal digits hold at most this much, and watts share their two bytes with the
 // top bits of flag byte B, which must read 0 for the app to take the watts over.
@@ -326,8 +323,8 @@ std::vector<std::uint8_t> statusFrameFor(const MachineSetup& setup) {
 std::vector<std::uint8_t> dataFrameFor(MachineType type, const MachineReading& reading,
                                        const ConsoleReport& report) {
     std::uint8_t flagsA = 0;
-    std::uint8_t control = report.run == RunState::Running  ? kRunning
-                           : report.run == RunState::Paused ? kPaused
+    std::uint8_t control = report.run == RunState::Running  ? kRunStateRunning
+                           : report.run == RunState::Paused ? kRunStatePaused
                                                             : 0;
     if (report.modeKey == ModeKey::Held) control |= kModeKeyHeld;
 

@@ -1,4 +1,5 @@
 #include "engine/link/FitnessMachineLink.h"
+#include "engine/link/FrameLayout.h"
 
 #include <algorithm>
 
@@ -6,13 +7,8 @@ namespace pacelink::link {
 
 namespace {
 
-constexpr std::uint8_t kUserLead = 0x40;
-constexpr std::uint8_t kControlLead = 0x20;
 constexpr std::size_t kControlLength = 5;
 constexpr std::size_t kShortestUserFrame = 5;
-constexpr std::uint8_t kRunBits = 0x03;
-constexpr std::uint8_t kRunningBits = 0x01;
-constexpr std::uint8_t kPausedBits = 0x02;
 
 // Control Point op codes and the parameters of "stop or pause".
 constexpr std::uint8_t kRequestControl = 0x00;
@@ -231,13 +227,13 @@ void FitnessMachineLink::readStatus(std::span<const std::uint8_t> value) {
 }
 
 void FitnessMachineLink::fromApp(std::span<const std::uint8_t> frame) {
-    if (frame.size() >= kShortestUserFrame && frame[0] == kUserLead) {
+    if (frame.size() >= kShortestUserFrame && frame[0] == kStatusLead) {
         identified_ = true;
         answerApp(statusFrameFor(setup_));
         if (control_ == Control::NotAsked) queue({kRequestControl, {}});
         return;
     }
-    if (frame.size() == kControlLength && frame[0] == kControlLead) {
+    if (frame.size() == kControlLength && frame[0] == kDataLead) {
         takeControlFrame(frame[1], frame[2], frame[3]);
         return;
     }
@@ -246,9 +242,9 @@ void FitnessMachineLink::fromApp(std::span<const std::uint8_t> frame) {
 }
 
 void FitnessMachineLink::takeControlFrame(std::uint8_t control, std::uint8_t first, std::uint8_t second) {
-    const std::uint8_t run = control & kRunBits;
-    if (run == kPausedBits) return setRunState(RunState::Paused);
-    if (run != kRunningBits) return setRunState(RunState::Stopped);
+    const std::uint8_t run = control & kRunStateBits;
+    if (run == kRunStatePaused) return setRunState(RunState::Paused);
+    if (run != kRunStateRunning) return setRunState(RunState::Stopped);
     setRunState(RunState::Running);
     // The targets count only in a frame that says running: the stop and pause frames carry
     // zeros. The frame's speed is in tenths of a km/h, since the console said metric.

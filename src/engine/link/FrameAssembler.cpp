@@ -1,11 +1,10 @@
 #include "engine/link/FrameAssembler.h"
+#include "engine/link/FrameLayout.h"
 
 namespace pacelink::link {
 
 namespace {
 
-constexpr std::uint8_t kStatusLead = 0x40;
-constexpr std::uint8_t kDataLead = 0x20;
 constexpr std::size_t kStatusLength = 9;
 constexpr std::size_t kDataLength = 12;
 
