@@ -166,8 +166,8 @@ void PlayDelegate::lockRoute(double /*value*/) {
     });
 }
 
-void PlayDelegate::setSliderValue(const char* name, double value) {
-    if (const auto slider = app_.toolkit().find<widgets::Slider>(name).lock()) slider->setValue(value);
+void PlayDelegate::setSliderValue(const char* name, double value, widgets::Notify notify) {
+    if (const auto slider = app_.toolkit().find<widgets::Slider>(name).lock()) slider->setValue(value, notify);
 }
 
 }  // namespace pacelink::plugins

@@ -36,6 +36,7 @@
 #include "engine/ports/Clock.h"
 #include "engine/ports/Lifetime.h"
 #include "engine/ports/Scheduler.h"
+#include "engine/widgets/Notify.h"
 
 namespace pacelink::app {
 class App;
@@ -234,7 +235,9 @@ private:
     void lockRoute(double value);
     void restartHideTimer();
     void cancelHideTimer();
-    void setSliderValue(const char* name, double value);
+    // Moves the named slider, if the screen has it. With `Notify::Yes` the slider's change
+    // action shows the slider layer and passes the value on, as the user's move would.
+    void setSliderValue(const char* name, double value, widgets::Notify notify);
 
     // Saving, in PlayTrace.cpp. The figures of one record: those of now, or of the frame
     // before a fall of the distance.

@@ -182,7 +182,7 @@ void PlayDelegate::readSpeed(double speed) {
     if (treadmill && s.isClickBtnSpeed && s.cmdSpeed != s.speed) {
         show(s.values.cmdSpeed, UIBase::cmdSpeedString(s.speed));
         s.cmdSpeed = s.speed;
-        setSliderValue("SLIDER_SPEED", s.speed);
+        setSliderValue("SLIDER_SPEED", s.speed, widgets::Notify::Yes);
     }
 }
 
@@ -222,7 +222,7 @@ void PlayDelegate::readIncline(const std::string& hexDigits) {
     s.cmdIncline = *value;
     if (!s.isClickBtnIncline) return;
     show(s.values.cmdIncline, numberToText(*value));
-    setSliderValue("SLIDER_INCLINE", *value);
+    setSliderValue("SLIDER_INCLINE", *value, widgets::Notify::Yes);
 }
 
 void PlayDelegate::readResistance(const std::string& hexDigits) {
@@ -237,7 +237,7 @@ void PlayDelegate::readResistance(const std::string& hexDigits) {
     s.cmdResistance = *value;
     if (!s.isClickBtnResistance) return;
     show(s.values.cmdResistance, numberToText(*value));
-    setSliderValue("SLIDER_RESISTANCE", *value);
+    setSliderValue("SLIDER_RESISTANCE", *value, widgets::Notify::Yes);
 }
 
 void PlayDelegate::readWatt(int watt) {

@@ -47,18 +47,19 @@ void DragButton::restyle() {
     label_->color = look.buttonLabel;
 }
 
-void DragButton::setValue(double value) {
+void DragButton::setValue(double value, Notify notify) {
     if (!std::isfinite(value)) return;
+    double before = value_;
     value_ = snapToStep(value, options_.min, options_.max, options_.step, decimals_);
+    if (notify == Notify::Yes && value_ != before) {
+        auto keep = shared_from_this();
+        if (auto action = onChange) action(value_);
+    }
 }
 
 void DragButton::slideTo(double value) {
     auto keep = shared_from_this();
-    double before = value_;
-    setValue(value);
-    if (value_ != before) {
-        if (auto action = onChange) action(value_);
-    }
+    setValue(value, Notify::Yes);
     if (auto action = onRelease) action(value_);
 }
 

@@ -3,14 +3,15 @@
 // drag moves `sensitivity` steps (0.5 gives one step per two units); up makes the value
 // larger. The value is clamped to [min, max] and kept on the step grid from `min`.
 //
-// Actions: `onChange(value)` runs each time a drag moves the value to a new step, and
-// `onRelease(value)` when the finger lifts. `setValue` from code runs neither, so a screen
-// can show a stored value without acting on it.
+// Actions: `onChange(value)` runs each time a drag moves the value to a new step, or a
+// `setValue` from code with `Notify::Yes` does; `onRelease(value)` runs when the finger
+// lifts, never for `setValue`.
 
 #include <functional>
 #include <string>
 
 #include "engine/display/Shapes.h"
+#include "engine/widgets/Notify.h"
 #include "engine/widgets/Widget.h"
 
 namespace pacelink::widgets {
@@ -33,7 +34,9 @@ public:
     DragButton(Toolkit& toolkit, DragButtonOptions options);
 
     double value() const { return value_; }
-    void setValue(double value);
+    // Clamps the value and keeps it on the step grid; with `Notify::Yes` runs `onChange` when
+    // that moved the value, as a drag would. A value that is not a number is ignored.
+    void setValue(double value, Notify notify);
     // What the user does who drags to `value` and lets go: `onChange` when the value moved,
     // then `onRelease`.
     void slideTo(double value);

@@ -53,8 +53,7 @@ void SegmentSwitch::buildView() {
         actions.onRelease = [weak, number] {
             auto self = weak.lock();
             if (!self) return;
-            self->select(number);
-            if (auto action = self->onChange) action(number);
+            self->select(number, Notify::Yes);
         };
         attachPress(toolkit_.stage(), segment, std::move(actions));
     }
@@ -73,10 +72,14 @@ void SegmentSwitch::restyle() {
     }
 }
 
-void SegmentSwitch::select(int number) {
+void SegmentSwitch::select(int number, Notify notify) {
     if (number < 1 || number > static_cast<int>(segments_.size())) return;
     selected_ = number;
     restyle();
+    if (notify == Notify::Yes) {
+        auto keep = shared_from_this();
+        if (auto action = onChange) action(number);
+    }
 }
 
 }  // namespace pacelink::widgets

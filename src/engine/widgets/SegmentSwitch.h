@@ -2,13 +2,15 @@
 // A row of segments (two in the app, such as "Metric" and "Imperial"), one of them
 // selected. Segment k, counted from 1, is the rect "<NAME>_SEG<k>" with the label
 // "<NAME>_SEG<k>_LABEL". Releasing a finger inside a segment selects it and runs
-// `onChange(k)`, also when it was already selected; `select` from code runs nothing.
+// `onChange(k)`, also when it was already selected; `select` from code runs it only with
+// `Notify::Yes`.
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/display/Shapes.h"
+#include "engine/widgets/Notify.h"
 #include "engine/widgets/Widget.h"
 
 namespace pacelink::widgets {
@@ -28,8 +30,9 @@ public:
     SegmentSwitch(Toolkit& toolkit, SegmentSwitchOptions options);
 
     int selected() const { return selected_; }
-    // Marks segment `number`; a number outside the segments is ignored.
-    void select(int number);
+    // Marks segment `number` and, with `Notify::Yes`, runs `onChange(number)` as a tap on it
+    // would; a number outside the segments is ignored and runs nothing.
+    void select(int number, Notify notify);
     std::size_t segmentCount() const { return segments_.size(); }
 
     std::function<void(int)> onChange;

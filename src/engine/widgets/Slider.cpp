@@ -120,19 +120,23 @@ void Slider::changed() {
     if (auto action = onChange) action(value_);
 }
 
-void Slider::setValue(double value) {
+void Slider::setValue(double value, Notify notify) {
     if (!std::isfinite(value)) {
         toolkit_.log().write("Slider " + name() + ": ignoring a value that is not a number");
         return;
     }
     auto keep = shared_from_this();
     value_ = snap(value);
-    changed();
+    if (notify == Notify::Yes) {
+        changed();
+    } else {
+        place();
+    }
 }
 
 void Slider::slideTo(double value) {
     auto keep = shared_from_this();
-    setValue(value);
+    setValue(value, Notify::Yes);
     if (auto action = onRelease) action(value_);
 }
 

@@ -3,15 +3,16 @@
 // `tickStep` (in value units) and the value text "<NAME>_VALUE" above the knob "<NAME>_KNOB".
 // A touch on the track "<NAME>_TRACK" moves the knob under the finger and drags on from there.
 //
-// Actions: `onChange(value)` runs for every move of the finger during a drag and for every
-// `setValue` from code, so code that sets a value behaves as the user would; `onRelease(value)`
-// runs when the finger lifts. The value is always snapped to the step grid from `min` and
-// clamped to the range. Building the slider runs neither action.
+// Actions: `onChange(value)` runs for every move of the finger during a drag, and for a
+// `setValue` from code that asks for it with `Notify::Yes`; `onRelease(value)` runs when the
+// finger lifts. The value is always snapped to the step grid from `min` and clamped to the
+// range. Building the slider runs neither action.
 
 #include <functional>
 #include <string>
 
 #include "engine/display/Shapes.h"
+#include "engine/widgets/Notify.h"
 #include "engine/widgets/Widget.h"
 
 namespace pacelink::widgets {
@@ -38,9 +39,10 @@ public:
     double min() const { return options_.min; }
     double max() const { return options_.max; }
     double step() const { return options_.step; }
-    // Snaps and clamps, moves the knob and runs `onChange`. A value that is not a number is
-    // logged and ignored.
-    void setValue(double value);
+    // Snaps and clamps and moves the knob; with `Notify::Yes` also runs `onChange`, even when
+    // the value stays the same, as a finger resting on the knob does. A value that is not a
+    // number is logged and ignored.
+    void setValue(double value, Notify notify);
     // What the user does who drags the knob to `value` and lets go: `onChange`, then
     // `onRelease`.
     void slideTo(double value);

@@ -35,8 +35,7 @@ void TickBox::buildView() {
         actions.onRelease = [weak] {
             auto self = weak.lock();
             if (!self) return;
-            self->setChecked(!self->checked_);
-            if (auto action = self->onChange) action(self->checked_);
+            self->setChecked(!self->checked_, Notify::Yes);
         };
         return actions;
     };
@@ -53,9 +52,13 @@ void TickBox::restyle() {
     label_->color = look.windowText;
 }
 
-void TickBox::setChecked(bool checked) {
+void TickBox::setChecked(bool checked, Notify notify) {
     checked_ = checked;
     restyle();
+    if (notify == Notify::Yes) {
+        auto keep = shared_from_this();
+        if (auto action = onChange) action(checked_);
+    }
 }
 
 }  // namespace pacelink::widgets

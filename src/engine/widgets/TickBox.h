@@ -1,12 +1,14 @@
 #pragma once
 // A tick box with an optional label beside it. The box is the rect "<NAME>", its tick
 // "<NAME>_MARK" and its label "<NAME>_LABEL"; releasing a finger inside the box or the label
-// flips the tick and runs `onChange(checked)`. `setChecked` from code runs nothing.
+// flips the tick and runs `onChange(checked)`. `setChecked` from code runs it only with
+// `Notify::Yes`.
 
 #include <functional>
 #include <string>
 
 #include "engine/display/Shapes.h"
+#include "engine/widgets/Notify.h"
 #include "engine/widgets/Widget.h"
 
 namespace pacelink::widgets {
@@ -26,7 +28,9 @@ public:
     TickBox(Toolkit& toolkit, TickBoxOptions options);
 
     bool isChecked() const { return checked_; }
-    void setChecked(bool checked);
+    // Shows the tick or not; with `Notify::Yes` then runs `onChange(checked)`, also when the
+    // tick was already so.
+    void setChecked(bool checked, Notify notify);
 
     std::function<void(bool)> onChange;
 

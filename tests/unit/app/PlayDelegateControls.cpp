@@ -126,7 +126,7 @@ TEST_F(Controls, ATouchShowsTheSlidersForFourSecondsAndEveryMoveRestartsThem) {
     touchBackground();
     EXPECT_TRUE(shown(play().ui().controllerGroup));
     advance(3000);
-    slider("SLIDER_SPEED")->setValue(5);
+    slider("SLIDER_SPEED")->setValue(5, widgets::Notify::Yes);
     advance(3000);
     EXPECT_TRUE(shown(play().ui().controllerGroup));
     advance(1000);

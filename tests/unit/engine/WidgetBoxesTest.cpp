@@ -192,7 +192,7 @@ TEST_F(WidgetFixture, LateTimersOnDestroyedWidgetsAreHarmless) {
     screen->removeSelf();
     screen.reset();
     scheduler.after(500, [slider] {
-        if (auto live = slider.lock()) live->setValue(3);
+        if (auto live = slider.lock()) live->setValue(3, Notify::Yes);
     });
     EXPECT_TRUE(toolkit.destroy("SLIDER_INCLINE"));
     EXPECT_TRUE(toolkit.destroy("LST_HISTORY"));

@@ -2,6 +2,7 @@
 // user would, and by code as the screens do.
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -166,7 +167,7 @@ TEST_F(SliderTest, ValueSetFromCodeSnapsClampsAndRunsTheChangeAction) {
         SCOPED_TRACE(c.name);
         changes.clear();
         auto slider = makeSlider(c.min, c.max, c.step);
-        slider->setValue(c.set);
+        slider->setValue(c.set, Notify::Yes);
         ASSERT_EQ(changes.size(), 1u);
         EXPECT_DOUBLE_EQ(changes[0], c.expected);
         EXPECT_DOUBLE_EQ(slider->value(), c.expected);
@@ -179,7 +180,7 @@ TEST_F(SliderTest, BuildingRunsNoActionAndNotANumberIsIgnored) {
     auto slider = makeSlider(0, 15, 1, 3);
     EXPECT_TRUE(changes.empty());
     EXPECT_DOUBLE_EQ(slider->value(), 3);
-    slider->setValue(std::numeric_limits<double>::quiet_NaN());
+    slider->setValue(std::numeric_limits<double>::quiet_NaN(), Notify::Yes);
     EXPECT_TRUE(changes.empty());
     EXPECT_DOUBLE_EQ(slider->value(), 3);
     EXPECT_TRUE(log.contains("SLIDER_SPEED"));
@@ -193,7 +194,7 @@ TEST_F(SliderTest, ValueTextComesFromTheCallerWhenGiven) {
     options.step = 0.5;
     options.valueText = [](double v) { return std::to_string(static_cast<int>(std::ceil(v))); };
     auto slider = toolkit.newSlider(scene, options).lock();
-    slider->setValue(2.5);
+    slider->setValue(2.5, Notify::No);
     EXPECT_EQ(slider->valueText(), "3");
     EXPECT_NE(stage.findByName("SLIDER_INCLINE_VALUE"), nullptr);
 }
@@ -297,7 +298,7 @@ TEST_F(DragButtonTest, VerticalDragStepsTheValueBySensitivity) {
 
 TEST_F(DragButtonTest, ValueFromCodeRunsNothing) {
     auto button = makeAge();
-    button->setValue(200);
+    button->setValue(200, Notify::No);
     EXPECT_DOUBLE_EQ(button->value(), 80);
     EXPECT_TRUE(changes.empty());
     EXPECT_TRUE(releases.empty());
@@ -320,8 +321,8 @@ TEST_F(WidgetFixture, SegmentSwitchReportsThePressedSegment) {
     EXPECT_EQ(units->selected(), 2);
     tap(centreOf("btnunitChanger_SEG2").x, centreOf("btnunitChanger_SEG2").y);
     EXPECT_EQ(changes, (std::vector<int>{2, 2}));
-    units->select(1);
-    units->select(3);
+    units->select(1, Notify::No);
+    units->select(3, Notify::Yes);
     EXPECT_EQ(units->selected(), 1);
     EXPECT_EQ(changes.size(), 2u);
 }
@@ -341,8 +342,75 @@ TEST_F(WidgetFixture, TickBoxFlipsOnBoxAndLabel) {
     tapNamed("BLE_CHK_LABEL");
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(stage.findByName("BLE_CHK_MARK"), nullptr);
-    box->setChecked(true);
+    box->setChecked(true, Notify::No);
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+// Each widget's value set from code, with and without its change action: the action runs
+// once, with the new value, only when asked for, and the widget shows the value either way.
+TEST_F(WidgetFixture, AValueFromCodeRunsTheChangeActionOnlyWhenAskedTo) {
+    std::vector<double> changes;
+    auto record = [&changes](double v) { changes.push_back(v); };
+    struct Case {
+        const char* widget;
+        std::function<double(Notify)> setAndRead;  // sets the value from code, gives the shown value
+        double expected;
+    };
+    const Case cases[] = {
+        {"slider",
+         [&](Notify notify) {
+             SliderOptions options;
+             options.name = "SLIDER_INCLINE";
+             options.max = 15;
+             options.onChange = record;
+             auto slider = toolkit.newSlider(scene, options).lock();
+             slider->setValue(7, notify);
+             return slider->value();
+         },
+         7},
+        {"drag button",
+         [&](Notify notify) {
+             DragButtonOptions options;
+             options.name = "btnmweight";
+             options.min = 20;
+             options.max = 200;
+             options.value = 60;
+             options.onChange = record;
+             auto button = toolkit.newDragButton(scene, options).lock();
+             button->setValue(70, notify);
+             return button->value();
+         },
+         70},
+        {"tick box",
+         [&](Notify notify) {
+             TickBoxOptions options;
+             options.name = "DEL_CHK_ALL";
+             options.onChange = [&](bool checked) { changes.push_back(checked ? 1 : 0); };
+             auto box = toolkit.newTickBox(scene, options).lock();
+             box->setChecked(true, notify);
+             return box->isChecked() ? 1.0 : 0.0;
+         },
+         1},
+        {"segment switch",
+         [&](Notify notify) {
+             SegmentSwitchOptions options;
+             options.name = "btnsexChanger";
+             options.labels = {"Male", "Female"};
+             options.onChange = [&](int k) { changes.push_back(k); };
+             auto sexes = toolkit.newSegmentSwitch(scene, options).lock();
+             sexes->select(2, notify);
+             return static_cast<double>(sexes->selected());
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        for (Notify notify : {Notify::No, Notify::Yes}) {
+            SCOPED_TRACE(std::string(c.widget) + (notify == Notify::Yes ? ", notifying" : ", silent"));
+            changes.clear();
+            EXPECT_DOUBLE_EQ(c.setAndRead(notify), c.expected);
+            EXPECT_EQ(changes, notify == Notify::Yes ? std::vector<double>{c.expected} : std::vector<double>{});
+        }
+    }
 }
 
 }  // namespace
