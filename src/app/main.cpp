@@ -7,6 +7,7 @@
 #include "app/plugins/database.h"
 #include "app/plugins/i18n.h"
 #include "app/plugins/tools.h"
+#include "app/scene/customProgram.h"
 #include "app/scene/devicelist.h"
 #include "app/scene/loading.h"
 #include "app/scene/menu.h"
@@ -55,6 +56,10 @@ void App::registerScenes() {
         return std::make_unique<scene::Devicelist>(state, ports.scheduler, ports.bridge, scenes, ui(), i18n());
     });
     add("quick", [this] { return std::make_unique<scene::Quick>(state, ports.scheduler, scenes, ui(), play()); });
+    add("customProgram", [this] {
+        return std::make_unique<scene::CustomProgram>(state, ports.scheduler, ports.log, ports.alert, scenes,
+                                                      toolkit(), ui(), play(), database(), i18n());
+    });
 }
 
 void App::start() {

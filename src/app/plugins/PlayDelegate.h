@@ -186,6 +186,9 @@ public:
 
     // Shows a clock text, such as clockText gives, in the `time` display in LED form.
     void showTime(const std::string& clock);
+    // Moves the named slider, if the screen has it. With `Notify::Yes` the slider's change
+    // action shows the slider layer and passes the value on, as the user's move would.
+    void setSliderValue(const char* name, double value, widgets::Notify notify);
 
     const PlayUi& ui() const { return ui_; }
     const PlayReadings& values() const { return values_; }
@@ -235,9 +238,6 @@ private:
     void lockRoute(double value);
     void restartHideTimer();
     void cancelHideTimer();
-    // Moves the named slider, if the screen has it. With `Notify::Yes` the slider's change
-    // action shows the slider layer and passes the value on, as the user's move would.
-    void setSliderValue(const char* name, double value, widgets::Notify notify);
 
     // Saving, in PlayTrace.cpp. The figures of one record: those of now, or of the frame
     // before a fall of the distance.

@@ -40,17 +40,6 @@ std::optional<double> decimalValue(const std::string& digits) {
     return value;
 }
 
-std::optional<int> hexValue(const std::string& digits) {
-    if (digits.empty() || digits.size() > 2) return std::nullopt;
-    int value = 0;
-    for (const char c : digits) {
-        const int digit = link::hexDigitValue(c);
-        if (digit < 0) return std::nullopt;
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
 }  // namespace
 
 void PlayDelegate::createReadings(display::Group& group) {
@@ -212,7 +201,7 @@ void PlayDelegate::readHeartrate(int /*heartrate*/) {
 }
 
 void PlayDelegate::readIncline(const std::string& hexDigits) {
-    const std::optional<int> value = hexValue(hexDigits);
+    const std::optional<int> value = link::readingValue(hexDigits);
     if (!value) {
         app_.ports.log.write("readIncline: not a hex byte: " + hexDigits);
         return;
@@ -226,7 +215,7 @@ void PlayDelegate::readIncline(const std::string& hexDigits) {
 }
 
 void PlayDelegate::readResistance(const std::string& hexDigits) {
-    const std::optional<int> value = hexValue(hexDigits);
+    const std::optional<int> value = link::readingValue(hexDigits);
     if (!value) {
         app_.ports.log.write("readResistance: not a hex byte: " + hexDigits);
         return;

@@ -18,6 +18,10 @@ int hexDigitValue(char c);
 // The upper-case digit of a value from 0 to 15.
 char hexDigit(unsigned value);
 
+// The value of a reading as the link hands it over: one or two hex digits. Nothing for an
+// empty text, a longer one or a character that is not a hex digit.
+std::optional<int> readingValue(std::string_view digits);
+
 std::string toHex(std::span<const std::uint8_t> bytes);
 // Nothing when the text has an odd length or a character that is not a hex digit.
 std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text);

@@ -1,0 +1,597 @@
+#include "app/scene/customProgram.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/plugins/LedText.h"
+#include "app/plugins/tools.h"
+#include "engine/link/Hex.h"
+#include "engine/widgets/Notify.h"
+#include "engine/widgets/Slider.h"
+
+namespace pacelink::scene {
+
+namespace {
+
+constexpr double kBarPitch = 18;
+constexpr double kBarWidth = 12;
+constexpr double kBarsLeftShare = 0.17;
+constexpr double kBarsLeftInset = 32.4;
+constexpr double kSpeedFootShare = 0.67;
+constexpr double kInclineFootShare = 1.0;
+constexpr double kTreadmillBarShare = 0.36;
+constexpr double kResistanceFootShare = 0.92;
+constexpr double kResistanceBarShare = 0.6;
+constexpr double kEditorDim = 0.3;
+constexpr double kEditorIconShare = 0.2;
+constexpr double kEditorIconScale = 0.5;
+constexpr double kStartIconSize = 96;
+constexpr double kOverlayButtonsShare = 0.7;
+constexpr double kDurationTextShare = 0.3;
+constexpr double kDurationSliderShare = 0.45;
+constexpr double kDurationSliderWidthShare = 0.6;
+constexpr double kDurationTextSize = 20;
+constexpr double kEndSize = 50;
+constexpr double kLineWidth = 12;
+// The last seconds of a segment in which the console's own values do not count.
+constexpr int kSettleSeconds = 3;
+constexpr const char* kTimeSlider = "SLIDER_TIME";
+constexpr const char* kSpeedSlider = "SLIDER_SPEED";
+constexpr const char* kInclineSlider = "SLIDER_INCLINE";
+constexpr const char* kResistanceSlider = "SLIDER_RESISTANCE";
+constexpr const char* kNotSaved = "The user program could not be saved; it runs, but it will be drawn anew next time.";
+constexpr display::Color kTrack{1, 1, 1, 0.18};
+constexpr display::Color kSpeedFill{0.33203125, 0.94140625, 0.0234375, 1};
+constexpr display::Color kInclineFill{1, 0.2, 0.2, 1};
+constexpr display::Color kEndRed{1, 0.35, 0.35, 1};
+constexpr std::array<int, 4> kDefaultMinutes = {20, 30, 40, 30};
+
+void setText(const display::Handle<display::Text>& handle, const std::string& text) {
+    if (const auto shown = handle.lock()) shown->text = text;
+}
+
+std::optional<double> numberIn(std::string_view piece) {
+    if (piece.empty()) return std::nullopt;
+    const std::string text(piece);
+    std::size_t used = 0;
+    try {
+        const double value = std::stod(text, &used);
+        if (used != text.size() || !std::isfinite(value)) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string createValuesStrToDB(const UserProfile& list) {
+    std::string text;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) text += ',';
+        text += plugins::numberToText(list[i]);
+    }
+    return text;
+}
+
+ReadList readValuesFromDB(std::string_view text) {
+    ReadList read;
+    const std::vector<std::string> pieces = plugins::split(text, ",");
+    read.complete = pieces.size() == read.values.size();
+    for (std::size_t i = 0; i < read.values.size() && i < pieces.size(); ++i) {
+        const std::optional<double> value = numberIn(pieces[i]);
+        if (!value) read.complete = false;
+        read.values[i] = value.value_or(0);
+    }
+    return read;
+}
+
+bool isSettled(int elapsed, int segmentSeconds) {
+    if (segmentSeconds <= 0) return false;
+    return segmentSeconds - elapsed % segmentSeconds > kSettleSeconds;
+}
+
+BarRowPlace barRowPlace(BarRow row, double screenH) {
+    switch (row) {
+        case BarRow::Speed:
+            return {kSpeedFootShare * screenH, kTreadmillBarShare * screenH};
+        case BarRow::Incline:
+            return {kInclineFootShare * screenH, kTreadmillBarShare * screenH};
+        case BarRow::Resistance:
+            break;
+    }
+    return {kResistanceFootShare * screenH, kResistanceBarShare * screenH};
+}
+
+double barsLeft(double screenW) { return kBarsLeftShare * screenW + kBarsLeftInset; }
+
+std::optional<int> barAt(double x, double screenW) {
+    const double d = x - barsLeft(screenW);
+    if (!(d > 0 && d < kBarPitch * kUserSegments)) return std::nullopt;
+    return static_cast<int>(std::floor(d / kBarPitch)) + 1;
+}
+
+std::optional<double> fractionAt(double y, BarRowPlace place) {
+    if (!(y > place.foot - place.length && y < place.foot)) return std::nullopt;
+    return (place.foot - y) / place.length;
+}
+
+double speedAt(double fraction, double minSpeed, double maxSpeed) {
+    const double tenths = std::floor(fraction * (maxSpeed - minSpeed) * 10 + 0.5);
+    // Held to one decimal, so that the sum carries no binary noise into the stored list.
+    return plugins::halvesUp((tenths / 10 + minSpeed) * 10) / 10;
+}
+
+int wholeAt(double fraction, int low, int high) {
+    return static_cast<int>(std::floor(fraction * (high - low) + 0.5)) + low;
+}
+
+int CustomProgram::defaultMinutes(int num) {
+    if (num < 1 || num > static_cast<int>(kDefaultMinutes.size())) return kDefaultMinutes[0];
+    return kDefaultMinutes[static_cast<std::size_t>(num - 1)];
+}
+
+bool CustomProgram::isTreadmill() const { return state_.device == app::kDevTreadmill; }
+
+double CustomProgram::span(BarRow row) const {
+    switch (row) {
+        case BarRow::Speed:
+            return state_.maxSpeed - state_.minSpeed;
+        case BarRow::Incline:
+            return state_.maxIncline - state_.minIncline;
+        case BarRow::Resistance:
+            break;
+    }
+    return state_.maxResistance - state_.minResistance;
+}
+
+void CustomProgram::create(display::Group& view) {
+    lifetime_.reset();
+    view_ = std::static_pointer_cast<display::Group>(view.shared_from_this());
+    ready_ = false;
+    editing_ = false;
+    segment_ = 1;
+    // 1. The stored drawing.
+    readStoredProgram();
+    // 2. The start and control hooks come first, since the sliders report while built.
+    state_.sendStartCommand = lifetime_.bind([this] {
+        lifetime_.after(kPollAfterStartMs, [this] { app::callHook(state_.loopSpeak); });
+        state_.isStart = true;
+        play_.countForStart();
+    });
+    installControlHooks();
+    // 3. The shared workout screen.
+    const std::string key = state_.programData ? state_.programData->name : std::string();
+    play_.createPlayUI(key, view, "green");
+    // 4. The length.
+    loadProgramDatas();
+    // 5. The bars with the drawing.
+    const auto bars = play_.ui().programBarsGroup.lock();
+    if (isTreadmill()) {
+        createTreaDeviceBars(*bars);
+        updateTreaDeviceBars();
+    } else {
+        createOtherDeviceBars(*bars);
+        updateOtherDeviceBars();
+    }
+    // 6. The progress line, the clock and the pause overlay's duration control.
+    createProgressLine(*bars);
+    state_.readTime = lifetime_.bind([this](int elapsed) { readTime(elapsed); });
+    arrangePauseOverlay();
+    // 7. The readings that a program judges by its segments.
+    installReadings();
+    // 8. to 10. Ready, then the editor over everything: nothing dims it but itself.
+    ready_ = true;
+    if (const auto pause = play_.ui().pauseGroup.lock()) pause->isVisible = false;
+    if (const auto counter = play_.ui().counterGroup.lock()) counter->isVisible = false;
+    openEditor(view);
+}
+
+void CustomProgram::readStoredProgram() {
+    num_ = state_.programData ? state_.programData->id : 0;
+    speeds_ = {};
+    inclines_ = {};
+    resistances_ = {};
+    const std::optional<plugins::CustomRow> row = database_.getCustom(num_, kStoredUnitKey);
+    if (!row) {
+        log_.write("User program " + std::to_string(num_) + " has no stored row; it starts empty");
+        return;
+    }
+    const auto read = [&](const std::string& text, UserProfile& into, const char* column) {
+        const ReadList list = readValuesFromDB(text);
+        into = list.values;
+        if (!list.complete) {
+            log_.write("User program " + std::to_string(num_) + ": " + column + " \"" + text +
+                       "\" is not 20 numbers; the missing ones read as 0");
+        }
+    };
+    read(row->Inclines, inclines_, "Inclines");
+    read(row->Speeds, speeds_, "Speeds");
+    read(row->Resistances, resistances_, "Resistances");
+}
+
+void CustomProgram::installControlHooks() {
+    state_.SLIDER_SPEED_OnChange = lifetime_.bind([this](double speed) {
+        if (ready_) drawSpeedBarsValue(speed);
+    });
+    state_.SLIDER_INCLINE_OnChange = lifetime_.bind([this](int incline) {
+        if (ready_) drawInclineBarsValue(incline);
+    });
+    state_.SLIDER_RESISTANCE_OnChange = lifetime_.bind([this](int resistance) {
+        if (ready_) drawResistanceBarsValue(resistance);
+    });
+}
+
+void CustomProgram::loadProgramDatas() { duration_ = defaultMinutes(num_) * 60; }
+
+void CustomProgram::createBars(display::Group& group, BarRowHandles& bars, BarRow row, const char* prefix) {
+    const BarRowPlace place = barRowPlace(row, state_.screenH);
+    const double left = barsLeft(state_.screenW);
+    const display::Color color = row == BarRow::Incline ? kInclineFill : kSpeedFill;
+    for (int n = 1; n <= kUserSegments; ++n) {
+        const double x = left + kBarPitch * (n - 1) + kBarPitch / 2;
+        auto track = group.make<display::Rect>(kBarWidth, place.length);
+        track->name = prefix + std::to_string(n);
+        track->fill = kTrack;
+        track->anchorY = 1;
+        track->x = x;
+        track->y = place.foot;
+        // A press on a bar shows the controls, as a press on the background does.
+        track->addTouchListener(
+            [reveal = lifetime_.bind([this] { play_.showSliders(); })](const display::TouchEvent& event) {
+                if (event.phase == display::TouchPhase::Began) reveal();
+                return true;
+            });
+        auto fill = group.make<display::Rect>(kBarWidth, 0);
+        fill->name = track->name + "Fill";
+        fill->fill = color;
+        fill->anchorY = 1;
+        fill->x = x;
+        fill->y = place.foot;
+        bars[static_cast<std::size_t>(n - 1)].fill = fill;
+    }
+}
+
+void CustomProgram::createTreaDeviceBars(display::Group& group) {
+    createBars(group, speedBars_, BarRow::Speed, "speedBar");
+    createBars(group, inclineBars_, BarRow::Incline, "inclineBar");
+}
+
+void CustomProgram::createOtherDeviceBars(display::Group& group) {
+    createBars(group, resistanceBars_, BarRow::Resistance, "resistanceBar");
+}
+
+void CustomProgram::setFill(const BarRowHandles& bars, BarRow row, int segment, double fraction) {
+    if (segment < 1 || segment > kUserSegments) return;
+    const auto fill = bars[static_cast<std::size_t>(segment - 1)].fill.lock();
+    if (!fill) return;
+    // A value drawn on a machine of a wider range would overflow the bar; it fills it.
+    fill->height = std::clamp(fraction, 0.0, 1.0) * barRowPlace(row, state_.screenH).length;
+}
+
+void CustomProgram::updateTreaDeviceBars() {
+    setText(state_.values.cmdSpeed, plugins::UIBase::cmdSpeedString(speeds_[0]));
+    setText(state_.values.cmdIncline, plugins::numberToText(inclines_[0]));
+    play_.setSliderValue(kSpeedSlider, speeds_[0], widgets::Notify::No);
+    play_.setSliderValue(kInclineSlider, inclines_[0], widgets::Notify::No);
+    const double speedSpan = span(BarRow::Speed);
+    const double inclineSpan = span(BarRow::Incline);
+    for (int n = 1; n <= kUserSegments; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        setFill(speedBars_, BarRow::Speed, n, speedSpan > 0 ? speeds_[i] / speedSpan : 0);
+        setFill(inclineBars_, BarRow::Incline, n, inclineSpan > 0 ? inclines_[i] / inclineSpan : 0);
+    }
+}
+
+void CustomProgram::updateOtherDeviceBars() {
+    setText(state_.values.cmdResistance, plugins::numberToText(resistances_[0]));
+    play_.setSliderValue(kResistanceSlider, resistances_[0], widgets::Notify::No);
+    const double resistanceSpan = span(BarRow::Resistance);
+    for (int n = 1; n <= kUserSegments; ++n) {
+        const double value = resistances_[static_cast<std::size_t>(n - 1)];
+        setFill(resistanceBars_, BarRow::Resistance, n, resistanceSpan > 0 ? value / resistanceSpan : 0);
+    }
+}
+
+void CustomProgram::drawSpeedBarsValue(double value) {
+    speeds_[static_cast<std::size_t>(segment_ - 1)] = value;
+    const double speedSpan = span(BarRow::Speed);
+    setFill(speedBars_, BarRow::Speed, segment_, speedSpan > 0 ? value / speedSpan : 0);
+}
+
+void CustomProgram::drawInclineBarsValue(int value) {
+    inclines_[static_cast<std::size_t>(segment_ - 1)] = value;
+    const double inclineSpan = span(BarRow::Incline);
+    setFill(inclineBars_, BarRow::Incline, segment_, inclineSpan > 0 ? value / inclineSpan : 0);
+}
+
+void CustomProgram::drawResistanceBarsValue(int value) {
+    resistances_[static_cast<std::size_t>(segment_ - 1)] = value;
+    const double resistanceSpan = span(BarRow::Resistance);
+    setFill(resistanceBars_, BarRow::Resistance, segment_, resistanceSpan > 0 ? value / resistanceSpan : 0);
+}
+
+void CustomProgram::createProgressLine(display::Group& group) {
+    const BarRowPlace top = barRowPlace(isTreadmill() ? BarRow::Speed : BarRow::Resistance, state_.screenH);
+    const double bottom = barRowPlace(isTreadmill() ? BarRow::Incline : BarRow::Resistance, state_.screenH).foot;
+    auto line = group.make<display::Image>("images/program/line.png", kLineWidth, bottom - (top.foot - top.length));
+    line->name = "progressLine";
+    line->anchorY = 0;
+    line->y = top.foot - top.length;
+    progressLine_ = line;
+    placeProgressLine(0);
+}
+
+void CustomProgram::placeProgressLine(double share) {
+    if (const auto line = progressLine_.lock()) {
+        line->x = barsLeft(state_.screenW) + kBarPitch * kUserSegments * std::clamp(share, 0.0, 1.0);
+    }
+}
+
+void CustomProgram::arrangePauseOverlay() {
+    const auto pause = play_.ui().pauseGroup.lock();
+    if (!pause) return;
+    const double width = state_.screenW;
+    const double height = state_.screenH;
+    for (const auto& button : {play_.ui().gobackBtn, play_.ui().startBtn, play_.ui().restartBtn}) {
+        if (const auto image = button.lock()) image->y = height * kOverlayButtonsShare;
+    }
+    const auto text = [&](const std::string& content, const char* name, double xShare) {
+        auto made = pause->make<display::Text>(content, "", kDurationTextSize);
+        made->name = name;
+        made->x = width * xShare;
+        made->y = height * kDurationTextShare;
+        return made;
+    };
+    text(i18n_.str("time"), "durationLabel", 0.38);
+    minutesText_ = text(std::to_string(duration_ / 60), "durationMinutes", 0.5);
+    text(i18n_.str("min"), "durationUnit", 0.62);
+
+    widgets::SliderOptions options;
+    options.name = kTimeSlider;
+    options.x = width / 2;
+    options.y = height * kDurationSliderShare;
+    options.width = width * kDurationSliderWidthShare;
+    options.min = kMinMinutes;
+    options.max = kMaxMinutes;
+    options.step = 1;
+    options.value = duration_ / 60;
+    options.theme = "theme_4";
+    options.onChange = lifetime_.bind([this](double minutes) { onDurationChanged(minutes); });
+    toolkit_.newSlider(*pause, options);
+}
+
+void CustomProgram::onDurationChanged(double minutes) {
+    if (state_.isStart) {
+        // Once the program has started its length stands: the control goes back to it.
+        play_.setSliderValue(kTimeSlider, duration_ / 60, widgets::Notify::No);
+        return;
+    }
+    duration_ = static_cast<int>(minutes) * 60;
+    setText(minutesText_, std::to_string(duration_ / 60));
+}
+
+void CustomProgram::installReadings() {
+    state_.readSpeed = lifetime_.bind([this](double speed) { readSpeed(speed); });
+    state_.readIncline = lifetime_.bind([this](const std::string& hex) { readIncline(hex); });
+    state_.readResistance = lifetime_.bind([this](const std::string& hex) { readResistance(hex); });
+}
+
+void CustomProgram::openEditor(display::Group& view) {
+    editing_ = true;
+    auto editor = std::make_shared<display::Group>();
+    editor->name = "editorLayer";
+    // Over every layer but the title bar, whose back arrow must still lead away from a
+    // drawing the user does not want to keep.
+    const auto nav = play_.ui().navGroup.lock();
+    view.insert(nav ? view.indexOf(nav.get()) : view.numChildren(), editor);
+    auto shade = editor->make<display::Rect>(state_.screenW, state_.screenH);
+    shade->name = "editorShade";
+    shade->fill = {0, 0, 0, 1};
+    shade->alpha = kEditorDim;
+    shade->x = state_.screenW / 2;
+    shade->y = state_.screenH / 2;
+    // The layer takes every touch, so that nothing under it reacts while the user draws.
+    shade->addTouchListener([draw = lifetime_.bind([this](double x, double y) { drawAt(x, y); })](
+                                const display::TouchEvent& event) {
+        if (event.phase == display::TouchPhase::Began || event.phase == display::TouchPhase::Moved) {
+            draw(event.x, event.y);
+        }
+        return true;
+    });
+    shade->addTapListener([](const display::TapEvent&) { return true; });
+    auto start = editor->make<display::Image>("icon/start.png", kStartIconSize, kStartIconSize);
+    start->name = "editStartBtn";
+    start->xScale = start->yScale = kEditorIconScale;
+    start->x = state_.screenW / 2;
+    start->y = state_.screenH * kEditorIconShare;
+    start->addTouchListener([](const display::TouchEvent&) { return true; });
+    start->addTapListener([leave = lifetime_.bind([this] {
+                              if (state_.canTouch) closeEditor();
+                          })](const display::TapEvent&) {
+        leave();
+        return true;
+    });
+    editor_ = editor;
+}
+
+void CustomProgram::drawAt(double x, double y) {
+    if (!editing_) return;
+    const std::optional<int> bar = barAt(x, state_.screenW);
+    if (!bar) return;
+    const auto i = static_cast<std::size_t>(*bar - 1);
+    if (isTreadmill()) {
+        const BarRowPlace speedRow = barRowPlace(BarRow::Speed, state_.screenH);
+        if (const std::optional<double> f = fractionAt(y, speedRow)) {
+            const double speed = speedAt(*f, state_.minSpeed, state_.maxSpeed);
+            setFill(speedBars_, BarRow::Speed, *bar, *f);
+            setText(state_.values.cmdSpeed, plugins::UIBase::cmdSpeedString(speed));
+            speeds_[i] = speed;
+            if (*bar == 1) {
+                state_.speed = speed;
+                play_.setSliderValue(kSpeedSlider, speed, widgets::Notify::Yes);
+            }
+        }
+        const BarRowPlace inclineRow = barRowPlace(BarRow::Incline, state_.screenH);
+        if (const std::optional<double> f = fractionAt(y, inclineRow)) {
+            const int incline = wholeAt(*f, state_.minIncline, state_.maxIncline);
+            setFill(inclineBars_, BarRow::Incline, *bar, *f);
+            setText(state_.values.cmdIncline, plugins::numberToText(incline));
+            inclines_[i] = incline;
+            if (*bar == 1) {
+                state_.incline = incline;
+                play_.setSliderValue(kInclineSlider, incline, widgets::Notify::Yes);
+            }
+        }
+        return;
+    }
+    const BarRowPlace row = barRowPlace(BarRow::Resistance, state_.screenH);
+    if (const std::optional<double> f = fractionAt(y, row)) {
+        const int resistance = wholeAt(*f, state_.minResistance, state_.maxResistance);
+        setFill(resistanceBars_, BarRow::Resistance, *bar, *f);
+        setText(state_.values.cmdResistance, plugins::numberToText(resistance));
+        resistances_[i] = resistance;
+        if (*bar == 1) {
+            state_.resistance = resistance;
+            play_.setSliderValue(kResistanceSlider, resistance, widgets::Notify::Yes);
+        }
+    }
+}
+
+void CustomProgram::closeEditor() {
+    if (!editing_) return;
+    editing_ = false;
+    if (const auto pause = play_.ui().pauseGroup.lock()) pause->isVisible = true;
+    if (const auto editor = editor_.lock()) editor->removeSelf();
+    if (isTreadmill()) {
+        updateTreaDeviceBars();
+    } else {
+        updateOtherDeviceBars();
+    }
+    saveCustom();
+}
+
+void CustomProgram::saveCustom() {
+    const plugins::WriteResult result =
+        database_.saveCustom(num_, kStoredUnitKey, createValuesStrToDB(speeds_), createValuesStrToDB(inclines_),
+                             createValuesStrToDB(resistances_));
+    if (result) return;
+    log_.write("User program " + std::to_string(num_) + " could not be saved: " + result.error);
+    alerts_.show(i18n_.str("sorry"), kNotSaved, {"OK"}, [](int) {});
+}
+
+void CustomProgram::readTime(int elapsed) {
+    const int remaining = duration_ - elapsed;
+    if (remaining > 0) {
+        const int segmentSeconds = duration_ / kUserSegments;
+        const int segment = std::clamp(segmentSeconds > 0 ? elapsed / segmentSeconds + 1 : 1, 1, kUserSegments);
+        if (segment != segment_) {
+            segment_ = segment;
+            switchTargets();
+        }
+        play_.showTime(plugins::clockText(remaining));
+        placeProgressLine(static_cast<double>(elapsed) / duration_);
+        return;
+    }
+    showEnd();
+}
+
+void CustomProgram::switchTargets() {
+    const auto i = static_cast<std::size_t>(segment_ - 1);
+    if (isTreadmill()) {
+        state_.speed = speeds_[i];
+        setText(play_.values().speed, plugins::toLedString(speeds_[i]));
+        setText(state_.values.cmdSpeed, plugins::UIBase::cmdSpeedString(speeds_[i]));
+        play_.setSliderValue(kSpeedSlider, speeds_[i], widgets::Notify::Yes);
+        state_.cmdIncline = static_cast<int>(inclines_[i]);
+        setText(state_.values.cmdIncline, plugins::numberToText(inclines_[i]));
+        play_.setSliderValue(kInclineSlider, inclines_[i], widgets::Notify::Yes);
+        return;
+    }
+    state_.cmdResistance = static_cast<int>(resistances_[i]);
+    setText(state_.values.cmdResistance, plugins::numberToText(resistances_[i]));
+    play_.setSliderValue(kResistanceSlider, resistances_[i], widgets::Notify::Yes);
+}
+
+void CustomProgram::showEnd() {
+    state_.isEnd = true;
+    play_.showTime("00:00:00");
+    placeProgressLine(1);
+    const auto view = view_.lock();
+    if (!view) return;
+    auto end = view->make<display::Text>("E N D", "", kEndSize);
+    end->name = "endText";
+    end->color = kEndRed;
+    end->x = state_.screenW / 2;
+    end->y = state_.screenH / 2;
+}
+
+bool CustomProgram::settled() const { return isSettled(state_.time, duration_ / kUserSegments); }
+
+void CustomProgram::readSpeed(double speed) {
+    auto& s = state_;
+    s.speed = plugins::halvesUp(app::consoleToApp(speed, s.isGetMetric, s.setting.isMetric) * 10) / 10;
+    if (!settled()) return;
+    const bool treadmill = isTreadmill();
+    if (treadmill && (s.speed < s.minSpeed || s.speed > s.maxSpeed)) return;
+    setText(play_.values().speed, plugins::toLedString(s.speed));
+    if (treadmill && s.isClickBtnSpeed && s.cmdSpeed != s.speed) {
+        s.cmdSpeed = s.speed;
+        setText(s.values.cmdSpeed, plugins::UIBase::cmdSpeedString(s.speed));
+        play_.setSliderValue(kSpeedSlider, s.speed, widgets::Notify::Yes);
+    }
+}
+
+void CustomProgram::readIncline(const std::string& hexDigits) {
+    const std::optional<int> value = link::readingValue(hexDigits);
+    if (!value) {
+        log_.write("readIncline: not hex digits: " + hexDigits);
+        return;
+    }
+    auto& s = state_;
+    if (!settled() || s.shows.mType || *value < s.minIncline || *value > s.maxIncline || *value == s.cmdIncline) {
+        return;
+    }
+    s.cmdIncline = *value;
+    if (!s.isClickBtnIncline) return;
+    setText(s.values.cmdIncline, plugins::numberToText(*value));
+    play_.setSliderValue(kInclineSlider, *value, widgets::Notify::Yes);
+}
+
+void CustomProgram::readResistance(const std::string& hexDigits) {
+    const std::optional<int> value = link::readingValue(hexDigits);
+    if (!value) {
+        log_.write("readResistance: not hex digits: " + hexDigits);
+        return;
+    }
+    auto& s = state_;
+    if (!settled() || !s.isClickBtnResistance || *value < s.minResistance || *value > s.maxResistance ||
+        *value == s.cmdResistance) {
+        return;
+    }
+    s.cmdResistance = *value;
+    if (s.shows.mType) return;
+    setText(s.values.cmdResistance, plugins::numberToText(*value));
+    play_.setSliderValue(kResistanceSlider, *value, widgets::Notify::Yes);
+}
+
+void CustomProgram::show(scenegraph::Phase phase) {
+    if (phase != scenegraph::Phase::Did) return;
+    // Unlike a preset, the screen stays quiet: nothing polls until the user starts.
+    lifetime_.after(kSettleMs, [this] { ui_.hideOtherScene(); });
+}
+
+void CustomProgram::hide(scenegraph::Phase phase) {
+    if (phase == scenegraph::Phase::Did) scenes_.removeHidden(scenegraph::RemoveMode::KeepModules);
+}
+
+void CustomProgram::destroy() {
+    play_.playViewDestroy();
+    toolkit_.destroy(kTimeSlider);
+    speedBars_ = {};
+    inclineBars_ = {};
+    resistanceBars_ = {};
+    lifetime_.reset();
+}
+
+}  // namespace pacelink::scene
