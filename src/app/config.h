@@ -92,6 +92,19 @@ struct ContentArea {
 // two sides may be given in either order.
 ContentArea contentArea(std::string_view model, int pixelLong, int pixelShort);
 
+// Where the map services are reached: deployment settings, never written in the source.
+// The keys go out in query strings, so the scheme stays https unless a deployment points
+// the app at a stand-in on loopback.
+struct MapServices {
+    std::string scheme = "https";
+    std::string googleHost = "maps.googleapis.com";
+    std::string googleKey;  // sent as "key"
+    std::string baiduHost = "api.map.baidu.com";
+    std::string baiduKey;  // sent as "ak"
+
+    bool operator==(const MapServices&) const = default;
+};
+
 // The program chosen in the picker or the calendar.
 struct ProgramData {
     std::string name;  // the program key, such as "trea_3"
@@ -142,6 +155,7 @@ struct AppState : AppHooks, WorkoutState {
 
     // Deployment and platform.
     std::string site;  // the cloud service's base address, ending in "/"
+    MapServices mapServices;
     bool isSim = false;
     std::optional<std::string> mobileType;  // "ios" or "android"; nothing in the simulator
     double screenW = 512;

@@ -93,6 +93,7 @@ void App::start() {
     // 3. Start values; the targets begin where the readings do.
     const ContentArea area = contentFor(system);
     state.site = deployment_.site;
+    state.mapServices = deployment_.maps;
     state.screenW = area.screenW;
     state.screenH = area.screenH;
     state.speed = state.minSpeed;

@@ -30,6 +30,7 @@ namespace pacelink::app {
 
 struct Deployment {
     std::string site;  // the cloud service's base address, ending in "/"
+    MapServices maps = {};
 };
 
 class App {

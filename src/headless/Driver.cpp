@@ -29,6 +29,12 @@ Options:
                          manualrower); frames the app sends reach it, its answers arrive
   --console-units U      metric (default) or imperial, for the simulated console
   --site URL             the cloud service's base address
+  --map-scheme S         https (default) or http, for the map services; the keys travel
+                         in the query, so http is for a stand-in on loopback only
+  --google-host HOST     host of the Google map services (default maps.googleapis.com)
+  --google-key KEY       the Google map services' key (default none)
+  --baidu-host HOST      host of the Baidu map services (default api.map.baidu.com)
+  --baidu-key KEY        the Baidu map services' access key (default none)
   --script FILE          read commands from FILE instead of stdin
   --help, --version      this text; the version
 
@@ -73,6 +79,12 @@ bool isWebAddress(const std::string& text) {
         }
     }
     return false;
+}
+
+// A host name, optionally with a port, as the map services' addresses are built from it:
+// nothing that would end the host part early or start a path or query.
+bool isHostName(const std::string& text) {
+    return !text.empty() && text.find_first_of(" \t/?#@") == std::string::npos;
 }
 
 }  // namespace
@@ -145,6 +157,17 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             options.site = *v;
+        } else if (flag == "--map-scheme") {
+            if (!(v = value())) return std::nullopt;
+            if (*v != "https" && *v != "http") return refuse("wants https or http");
+            options.maps.scheme = *v;
+        } else if (flag == "--google-host" || flag == "--baidu-host") {
+            if (!(v = value())) return std::nullopt;
+            if (!isHostName(*v)) return refuse("wants a host name, such as 127.0.0.1:8081");
+            (flag == "--google-host" ? options.maps.googleHost : options.maps.baiduHost) = *v;
+        } else if (flag == "--google-key" || flag == "--baidu-key") {
+            if (!(v = value())) return std::nullopt;
+            (flag == "--google-key" ? options.maps.googleKey : options.maps.baiduKey) = *v;
         } else {
             problem = unknownOption(flag);
             return std::nullopt;
@@ -193,7 +216,7 @@ Driver::Driver(const Options& options, std::ostream& out)
     io_.http.onRequest = [this](const ports::HttpRequest& request) { events_.request(request); };
 
     if (options_.simulated) attachConsole(*options_.simulated);
-    app_ = std::make_unique<app::App>(io_.ports, app::Deployment{options_.site});
+    app_ = std::make_unique<app::App>(io_.ports, app::Deployment{options_.site, options_.maps});
     app_->scenes.onShown = [this](const std::string& name) { events_.event("scene", name); };
     app_->start();
     if (app_->state.mobileType == "ios") {

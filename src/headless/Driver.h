@@ -33,6 +33,7 @@ struct Options {
     // The simulated console, when `--console sim:KIND` chose one.
     std::optional<sim::Config> simulated;
     std::string site = "http://127.0.0.1:8080/";
+    app::MapServices maps = {};
 };
 
 // Reads the command line; on a bad option returns nothing and fills `problem`.

@@ -68,6 +68,8 @@ cases=(
   "$headless|--wall \"2026-13-45 10:00:00\"|--wall 2026-13-45_10:00:00"
   "$headless|--console-units \"furlongs\"|--console-units furlongs"
   "$headless|--script needs a value|--script"
+  "$headless|--map-scheme \"ftp\"|--map-scheme ftp"
+  "$headless|--google-host \"maps.example/path\"|--google-host maps.example/path"
   "$sim|--port \"70000\"|--port 70000"
   "$sim|--kind \"car\"|--kind car"
   "$sim|--units \"furlongs\"|--units furlongs"
