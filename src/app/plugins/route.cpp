@@ -18,9 +18,13 @@ constexpr double kMilesPerKm = 0.621371192;
 constexpr int kElevationSamples = 100;
 constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 
-double radians(double degrees) { return degrees / kDegreesPerRadian; }
+double radians(double degrees) {
+    return degrees / kDegreesPerRadian;
+}
 
-double twoDecimals(double value) { return halvesUp(value * 100) / 100; }
+double twoDecimals(double value) {
+    return halvesUp(value * 100) / 100;
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -89,7 +93,9 @@ double metresOf(const Json& distance) {
 
 // The route length in the user's unit, two decimals, from metres: kilometres first, and for
 // an imperial user those kilometres in miles, each step taken to two decimals.
-double lengthIn(int units, double km) { return units == app::kImperial ? twoDecimals(km * kMilesPerKm) : km; }
+double lengthIn(int units, double km) {
+    return units == app::kImperial ? twoDecimals(km * kMilesPerKm) : km;
+}
 
 void fillSegments(Route& route, int units) {
     const double scale = units == app::kImperial ? kMilesPerKm : 1;
@@ -101,7 +107,8 @@ void fillSegments(Route& route, int units) {
 Route googleRoute(const Json& json, std::size_t chosen, int units) {
     const Json& routes = arrayMember(json, "routes");
     if (chosen >= routes.size()) {
-        throw ShapeError{"route " + std::to_string(chosen) + " chosen among " + std::to_string(routes.size())};
+        throw ShapeError{"route " + std::to_string(chosen) + " chosen among " +
+                         std::to_string(routes.size())};
     }
     const Json& chosenRoute = routes[chosen];
     const Json& legs = arrayMember(chosenRoute, "legs");
@@ -114,7 +121,8 @@ Route googleRoute(const Json& json, std::size_t chosen, int units) {
     route.end = pointOf(member(leg, "end_location"), names);
     route.routeLengthKm = twoDecimals(metresOf(member(member(leg, "distance"), "value")) / 1000);
     route.routeLength = lengthIn(units, route.routeLengthKm);
-    for (const Json& point : arrayMember(chosenRoute, "overview_path")) route.points.push_back(pointOf(point, names));
+    for (const Json& point : arrayMember(chosenRoute, "overview_path"))
+        route.points.push_back(pointOf(point, names));
     const Json& polyline = member(chosenRoute, "overview_polyline");
     if (!polyline.is_string()) throw ShapeError{"\"overview_polyline\" is not a text"};
     route.polyline = polyline.get<std::string>();
@@ -124,7 +132,8 @@ Route googleRoute(const Json& json, std::size_t chosen, int units) {
 
 Route baiduRoute(const Json& json, int units) {
     Route route;
-    for (const Json& point : arrayMember(json, "points")) route.points.push_back(pointOf(point, {"lat", "lng"}));
+    for (const Json& point : arrayMember(json, "points"))
+        route.points.push_back(pointOf(point, {"lat", "lng"}));
     route.routeLengthKm = twoDecimals(metresOf(member(json, "distance")) / 1000);
     route.routeLength = lengthIn(units, route.routeLengthKm);
     if (!route.points.empty()) {
@@ -135,8 +144,12 @@ Route baiduRoute(const Json& json, int units) {
     return route;
 }
 
-std::string latLng(const RoutePoint& point) { return numberToText(point.lat) + "," + numberToText(point.lng); }
-std::string lngLat(const RoutePoint& point) { return numberToText(point.lng) + "," + numberToText(point.lat); }
+std::string latLng(const RoutePoint& point) {
+    return numberToText(point.lat) + "," + numberToText(point.lng);
+}
+std::string lngLat(const RoutePoint& point) {
+    return numberToText(point.lng) + "," + numberToText(point.lat);
+}
 
 std::string googleBase(const app::MapServices& services, const char* path) {
     return services.scheme + "://" + services.googleHost + path + "?";
@@ -152,7 +165,8 @@ std::string percentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
+            hexDigit(text[i + 2]) >= 0) {
             out.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
             i += 2;
         } else {
@@ -172,7 +186,8 @@ DecodedRoute decodeRoute(std::string_view routeText, MapService service, int uni
     constexpr std::size_t kJsonStart = 1;
     try {
         const Json json = Json::parse(routeText.substr(kJsonStart));
-        decoded.route = service == MapService::Google ? googleRoute(json, chosen, units) : baiduRoute(json, units);
+        decoded.route =
+            service == MapService::Google ? googleRoute(json, chosen, units) : baiduRoute(json, units);
     } catch (const nlohmann::json::parse_error& e) {
         // The parser counts bytes from 1 within the JSON; the position is in the whole text.
         decoded.failure = RouteFailure{kJsonStart + (e.byte > 0 ? e.byte - 1 : 0), e.what()};
@@ -188,8 +203,9 @@ DecodedRoute decodeRoute(std::string_view routeText, MapService service, int uni
 double greatCircleKm(const RoutePoint& from, const RoutePoint& to) {
     const double dLat = radians(to.lat - from.lat);
     const double dLng = radians(to.lng - from.lng);
-    const double a = std::pow(std::sin(dLat / 2), 2) +
-                     std::cos(radians(from.lat)) * std::cos(radians(to.lat)) * std::pow(std::sin(dLng / 2), 2);
+    const double a = std::pow(std::sin(dLat / 2), 2) + std::cos(radians(from.lat)) *
+                                                           std::cos(radians(to.lat)) *
+                                                           std::pow(std::sin(dLng / 2), 2);
     return kEarthRadiusKm * 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
 }
 
@@ -198,7 +214,8 @@ std::vector<int> slopesFrom(const std::vector<double>& elevations, double routeL
     std::vector<int> slopes;
     if (spacingMetres <= 0) return slopes;
     for (std::size_t k = 1; k < elevations.size(); ++k) {
-        const double degrees = std::atan2(elevations[k] - elevations[k - 1], spacingMetres) * kDegreesPerRadian;
+        const double degrees =
+            std::atan2(elevations[k] - elevations[k - 1], spacingMetres) * kDegreesPerRadian;
         slopes.push_back(static_cast<int>(std::floor(degrees)));
     }
     return slopes;
@@ -206,7 +223,8 @@ std::vector<int> slopesFrom(const std::vector<double>& elevations, double routeL
 
 std::optional<std::vector<double>> elevationsFrom(std::string_view answer) {
     const Json json = Json::parse(answer, nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("results") || !json["results"].is_array()) {
+    if (json.is_discarded() || !json.is_object() || !json.contains("results") ||
+        !json["results"].is_array()) {
         return std::nullopt;
     }
     std::vector<double> elevations;
@@ -269,32 +287,34 @@ std::string directionFor(int heading, Directions directions) {
 std::string elevationUrl(const app::MapServices& services, const Route& route) {
     const RoutePoint start = route.start.value_or(RoutePoint{});
     const RoutePoint end = route.end.value_or(RoutePoint{});
-    return googleBase(services, "/maps/api/elevation/json") + "path=" + urlEncode(latLng(start) + "|" + latLng(end)) +
+    return googleBase(services, "/maps/api/elevation/json") +
+           "path=" + urlEncode(latLng(start) + "|" + latLng(end)) +
            "&samples=" + std::to_string(kElevationSamples) + "&sensor=false&key=" + services.googleKey;
 }
 
 std::string overviewUrl(const app::MapServices& services, const Route& route) {
-    return googleBase(services, "/maps/api/staticmap") + "size=568x280&maptype=hybrid&scale=2&" + routeLine(route) +
-           "&key=" + services.googleKey;
+    return googleBase(services, "/maps/api/staticmap") + "size=568x280&maptype=hybrid&scale=2&" +
+           routeLine(route) + "&key=" + services.googleKey;
 }
 
-std::string imageUrl(const app::MapServices& services, MapService service, ImageLayer layer, const Route& route,
-                     const RoutePose& pose, int zoomLevel) {
+std::string imageUrl(const app::MapServices& services, MapService service, ImageLayer layer,
+                     const Route& route, const RoutePose& pose, int zoomLevel) {
     const std::string heading = std::to_string(pose.heading);
     const std::string zoom = std::to_string(zoomLevel);
     if (service == MapService::Google) {
         if (layer == ImageLayer::Street) {
-            return googleBase(services, "/maps/api/streetview") + "size=600x400&scale=2&location=" +
-                   latLng(pose.position) + "&fov=90&heading=" + heading + "&pitch=10&sensor=false&key=" +
-                   services.googleKey;
+            return googleBase(services, "/maps/api/streetview") +
+                   "size=600x400&scale=2&location=" + latLng(pose.position) + "&fov=90&heading=" + heading +
+                   "&pitch=10&sensor=false&key=" + services.googleKey;
         }
-        return googleBase(services, "/maps/api/staticmap") + "center=" + latLng(pose.position) + "&zoom=" + zoom +
-               "&size=568x280&maptype=hybrid&scale=1&" + routeLine(route) + "&key=" + services.googleKey;
+        return googleBase(services, "/maps/api/staticmap") + "center=" + latLng(pose.position) +
+               "&zoom=" + zoom + "&size=568x280&maptype=hybrid&scale=1&" + routeLine(route) +
+               "&key=" + services.googleKey;
     }
     const std::string base = services.scheme + "://" + services.baiduHost;
     if (layer == ImageLayer::Street) {
-        return base + "/panorama?width=600&height=400&location=" + lngLat(pose.position) + "&fov=90&heading=" +
-               heading + "&pitch=10&ak=" + services.baiduKey;
+        return base + "/panorama?width=600&height=400&location=" + lngLat(pose.position) +
+               "&fov=90&heading=" + heading + "&pitch=10&ak=" + services.baiduKey;
     }
     const RoutePoint start = route.start.value_or(RoutePoint{});
     const RoutePoint end = route.end.value_or(RoutePoint{});

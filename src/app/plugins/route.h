@@ -99,7 +99,7 @@ std::string directionFor(int heading, Directions directions);
 std::string elevationUrl(const app::MapServices& services, const Route& route);
 std::string overviewUrl(const app::MapServices& services, const Route& route);
 enum class ImageLayer { Map, Street };
-std::string imageUrl(const app::MapServices& services, MapService service, ImageLayer layer, const Route& route,
-                     const RoutePose& pose, int zoomLevel);
+std::string imageUrl(const app::MapServices& services, MapService service, ImageLayer layer,
+                     const Route& route, const RoutePose& pose, int zoomLevel);
 
 }  // namespace pacelink::plugins

@@ -16,8 +16,8 @@ std::string googleJson(int count, int metres) {
         const std::string lat = std::to_string(k);
         const std::string north = std::to_string(k) + ".01";
         if (k > 0) routes += ",";
-        routes += R"({"legs":[{"start_location":{"lat":)" + lat + R"(,"lng":10},"end_location":{"lat":)" + north +
-                  R"(,"lng":10},"distance":{"value":)" + std::to_string(metres) +
+        routes += R"({"legs":[{"start_location":{"lat":)" + lat + R"(,"lng":10},"end_location":{"lat":)" +
+                  north + R"(,"lng":10},"distance":{"value":)" + std::to_string(metres) +
                   R"(,"text":"x"}}],"overview_path":[{"lat":)" + lat + R"(,"lng":10},{"lat":)" + north +
                   R"(,"lng":10}],"overview_polyline":"poly)" + std::to_string(k) + R"("})";
     }
@@ -31,9 +31,9 @@ TEST(Route, PercentDecodingTurnsOnlyEscapesIntoBytes) {
     };
     const Case cases[] = {
         {"1%7B%22a%22%3A1%7D", "1{\"a\":1}"},
-        {"a+b", "a+b"},          // a plus is not a blank here
-        {"100%", "100%"},        // a lone percent at the end
-        {"%zz%4", "%zz%4"},      // not two hex digits
+        {"a+b", "a+b"},      // a plus is not a blank here
+        {"100%", "100%"},    // a lone percent at the end
+        {"%zz%4", "%zz%4"},  // not two hex digits
         {"%e4%B8%AD", "\xe4\xb8\xad"},
     };
     for (const Case& c : cases) {
@@ -200,9 +200,9 @@ TEST(Route, DirectionsTurnAtTheirBoundaries) {
         std::string four;
     };
     const Case cases[] = {
-        {0, "left", "up"},     {45, "right", "up"},     {46, "right", "right"}, {90, "right", "right"},
-        {135, "right", "up"},  {180, "left", "down"},   {225, "left", "up"},    {270, "left", "left"},
-        {315, "left", "up"},   {359, "left", "up"},
+        {0, "left", "up"},    {45, "right", "up"},   {46, "right", "right"}, {90, "right", "right"},
+        {135, "right", "up"}, {180, "left", "down"}, {225, "left", "up"},    {270, "left", "left"},
+        {315, "left", "up"},  {359, "left", "up"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heading);
