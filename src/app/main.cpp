@@ -7,12 +7,14 @@
 #include "app/plugins/database.h"
 #include "app/plugins/i18n.h"
 #include "app/plugins/tools.h"
+#include "app/plugins/wex.h"
 #include "app/scene/customProgram.h"
 #include "app/scene/devicelist.h"
 #include "app/scene/loading.h"
 #include "app/scene/menu.h"
 #include "app/scene/quick.h"
 #include "app/scene/reload.h"
+#include "app/scene/setting.h"
 
 namespace pacelink::app {
 
@@ -60,6 +62,9 @@ void App::registerScenes() {
         return std::make_unique<scene::CustomProgram>(state, ports.scheduler, ports.log, ports.alert, scenes,
                                                       toolkit(), ui(), play(), database(), i18n());
     });
+    // The settings screen reaches the store, the link's state, the toolkit, the native
+    // fields and the cloud service, so it takes the app as the menu does.
+    add("setting", [this] { return std::make_unique<scene::Setting>(*this); });
 }
 
 void App::start() {
@@ -94,6 +99,12 @@ void App::start() {
     const ContentArea area = contentFor(system);
     state.site = deployment_.site;
     state.mapServices = deployment_.maps;
+    // The log-in sends the account's password to this address, so say when it would go
+    // unencrypted across the network.
+    if (plugins::Wex::sendsInClear(state.site)) {
+        ports.log.warning("The setting site is " + plugins::maskSecrets(state.site) +
+                          ", not an https address: the cloud account's password would travel in clear");
+    }
     state.screenW = area.screenW;
     state.screenH = area.screenH;
     state.speed = state.minSpeed;

@@ -139,6 +139,41 @@ void UIBase::openDeviceList() {
     }
 }
 
+void UIBase::connectButtonReleased(const std::string& name) {
+    auto& state = app_.state;
+    if (!state.isConnected) {
+        state.isConnectHeartWear = false;
+        showDevicesButton();
+        return;
+    }
+    state.isConnected = false;
+    state.isEndDeviceStatusQuery = false;
+    state.canTouch = true;
+    if (!state.isSim) app_.ports.bridge.disconnectDevice();
+    if (auto button = app_.toolkit().find<widgets::Button>(name).lock()) {
+        button->setLabel(app_.str("connecttodevice"));
+        button->setTheme("theme_3");
+    }
+}
+
+void UIBase::refreshConnectButton(const std::string& name) {
+    auto& state = app_.state;
+    auto button = app_.toolkit().find<widgets::Button>(name).lock();
+    if (state.isConnected) {
+        if (button && state.isEndDeviceStatusQuery) {
+            button->setLabel(app_.str(state.device));
+            button->setTheme("theme_8");
+        } else if (button && !state.isConnectHeartWear.value_or(false)) {
+            button->setLabel("Connecting...");
+        }
+    } else if (button) {
+        button->setLabel(app_.str("connecttodevice"));
+        button->setTheme("theme_3");
+    }
+    app_.toolkit().close("WIN_LOCK");
+    state.canTouch = true;
+}
+
 void UIBase::hideDevices() {
     if (!app_.state.isSim) app_.ports.bridge.hideDeviceList();
 }

@@ -53,6 +53,14 @@ public:
     void showDevicesButton();
     void hideDevices();
 
+    // The connect button "<name>" of the menu and the settings screen. A release while
+    // connected disconnects and gives the button its first caption again; otherwise it
+    // opens the device list for the console.
+    void connectButtonReleased(const std::string& name);
+    // Shows the link's state on that button (the machine's name, "Connecting..." or the
+    // first caption), removes the wait window "WIN_LOCK" and opens the touch gate.
+    void refreshConnectButton(const std::string& name);
+
     // The display form of a target speed: a whole number gets ".0" (8 gives "8.0").
     static std::string cmdSpeedString(double speed);
 

@@ -120,7 +120,9 @@ void Wex::plannedWorkouts(const std::string& wexUserId, std::function<void(const
 std::optional<WexLogin> Wex::parseLogin(std::string_view answer) {
     const std::string_view text = trimmed(answer);
     if (text == kLoginFailed) return WexLogin{WexOutcome::Answered, std::nullopt};
-    if (text.size() <= kLoginPrefixLength) return std::nullopt;
+    // An answer of just the eight characters names no account, yet it is a success: the
+    // profile request then goes out with the empty id.
+    if (text.size() < kLoginPrefixLength) return std::nullopt;
     return WexLogin{WexOutcome::Answered, std::string(text.substr(kLoginPrefixLength))};
 }
 
@@ -136,6 +138,25 @@ std::optional<WexProfile> Wex::parseProfile(std::string_view answer) {
     const std::optional<double> height = parseAmount(fields[9]);
     if (!age || !weight || !height) return std::nullopt;
     return WexProfile{fields[1], *age, fields[5] == "male" ? WexSex::Male : WexSex::Female, *weight, *height};
+}
+
+bool Wex::sendsInClear(std::string_view site) {
+    if (site.empty()) return false;
+    const auto sameWord = [](std::string_view text, std::string_view word) {
+        return text.size() == word.size() && starts(text, word);
+    };
+    const std::size_t schemeEnd = site.find("://");
+    if (schemeEnd != std::string_view::npos && sameWord(site.substr(0, schemeEnd), "https")) return false;
+    std::string_view authority = schemeEnd == std::string_view::npos ? site : site.substr(schemeEnd + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::size_t hostEnd = authority.find(':');
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        hostEnd = close == std::string_view::npos ? close : close + 1;
+    }
+    const std::string_view host = authority.substr(0, hostEnd);
+    return !sameWord(host, "127.0.0.1") && !sameWord(host, "localhost") && !sameWord(host, "[::1]");
 }
 
 std::vector<PlannedWorkout> Wex::parseWorkouts(std::string_view answer, ports::Log& log) {

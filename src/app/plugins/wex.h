@@ -77,11 +77,16 @@ public:
     void plannedWorkouts(const std::string& wexUserId, std::function<void(const WexWorkouts&)> onDone);
 
     // The readings of the three answers' texts, on their own for the callers' tests.
-    // An answer shorter than the eight skipped characters and the id gives nothing.
+    // An answer shorter than the eight skipped characters gives nothing; one of exactly
+    // eight gives the empty account id.
     static std::optional<WexLogin> parseLogin(std::string_view answer);
     static std::optional<WexProfile> parseProfile(std::string_view answer);
     // Lines that are not "m/d/yyyy,name,minutes" are skipped and logged.
     static std::vector<PlannedWorkout> parseWorkouts(std::string_view answer, ports::Log& log);
+    // True when requests to `site` would carry the password unencrypted: any address but
+    // an https one, except those on this machine (127.0.0.1, localhost, [::1]), which never
+    // leave it. The empty address, with which the service is not configured, sends nothing.
+    static bool sendsInClear(std::string_view site);
 
 private:
     // Sends the request and hands the body of a 200 answer on, or nothing on any failure.

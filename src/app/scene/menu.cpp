@@ -218,40 +218,12 @@ void Menu::openEntry(const std::string& name) {
 }
 
 void Menu::onConnectReleased() {
-    if (!app_.state.canTouch) return;
-    auto& state = app_.state;
-    if (state.isConnected) {
-        state.isConnected = false;
-        state.isEndDeviceStatusQuery = false;
-        state.canTouch = true;
-        if (!state.isSim) app_.ports.bridge.disconnectDevice();
-        if (auto button = app_.toolkit().find<widgets::Button>(kConnectButton).lock()) {
-            button->setLabel(app_.str("connecttodevice"));
-            button->setTheme("theme_3");
-        }
-        return;
-    }
-    state.isConnectHeartWear = false;
-    app_.ui().showDevicesButton();
+    if (app_.state.canTouch) app_.ui().connectButtonReleased(kConnectButton);
 }
 
 void Menu::refreshBtnConnect() {
-    auto& state = app_.state;
     if (auto heart = heartGroup_.lock()) heart->isVisible = isBLE_ == 1;
-    auto button = app_.toolkit().find<widgets::Button>(kConnectButton).lock();
-    if (state.isConnected) {
-        if (button && state.isEndDeviceStatusQuery) {
-            button->setLabel(app_.str(state.device));
-            button->setTheme("theme_8");
-        } else if (button && !state.isConnectHeartWear.value_or(false)) {
-            button->setLabel("Connecting...");
-        }
-    } else if (button) {
-        button->setLabel(app_.str("connecttodevice"));
-        button->setTheme("theme_3");
-    }
-    app_.toolkit().close("WIN_LOCK");
-    state.canTouch = true;
+    app_.ui().refreshConnectButton(kConnectButton);
 }
 
 void Menu::show(scenegraph::Phase phase) {

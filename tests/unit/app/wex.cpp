@@ -60,7 +60,8 @@ TEST(WexAnswers, LoginAnswersGiveTheIdFromTheNinthCharacter) {
         {"fail\r\n", WexLogin{WexOutcome::Answered, std::nullopt}},
         {"LOGINOK_42", WexLogin{WexOutcome::Answered, "42"}},
         {"failure:99\n", WexLogin{WexOutcome::Answered, "99"}},
-        {"12345678", std::nullopt},
+        {"12345678", WexLogin{WexOutcome::Answered, ""}},
+        {"1234567", std::nullopt},
         {"FAIL", std::nullopt},
         {"", std::nullopt},
     };
@@ -71,6 +72,34 @@ TEST(WexAnswers, LoginAnswersGiveTheIdFromTheNinthCharacter) {
         if (login) {
             EXPECT_EQ(login->accountId, c.login->accountId);
         }
+    }
+}
+
+TEST(WexAnswers, OnlyHttpsOrThisMachineKeepsThePasswordOffTheWire) {
+    struct Case {
+        std::string site;
+        bool inClear;
+    };
+    const Case cases[] = {
+        {"https://wex.example/", false},
+        {"HTTPS://wex.example/", false},
+        {"http://wex.example/", true},
+        {"http://127.0.0.1:8080/", false},
+        {"http://localhost/", false},
+        {"http://LocalHost:80/", false},
+        {"http://[::1]:8080/", false},
+        {"http://bob:pw@localhost/", false},
+        {"http://localhost.example/", true},
+        {"http://127.0.0.1.example/", true},
+        {"http://localhost@wex.example/", true},
+        {"http://[::1/", true},
+        {"httpsx://wex.example/", true},
+        {"wex.example/", true},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        EXPECT_EQ(Wex::sendsInClear(c.site), c.inClear);
     }
 }
 
