@@ -47,7 +47,7 @@ void addGatedIcon(display::Group& view, app::AppState& state, const std::string&
 
 }  // namespace
 
-Setting::Setting(app::App& app) : app_(app), lifetime_(app.ports.scheduler) {}
+Setting::Setting(app::App& app) : app_(app), lockWait_(app.ports.scheduler), lifetime_(app.ports.scheduler) {}
 
 Setting::~Setting() = default;
 
@@ -359,7 +359,10 @@ void Setting::lockScreenToSendSettingToDevice() {
     options.height = app_.stage.contentHeight();
     options.modality = widgets::Modality::Modal;
     if (auto window = app_.toolkit().newWindow(options).lock()) window->addText("Please Wait...");
-    lifetime_.after(kLockMs, [this] { app::callHook(app_.state.refreshBtnConnect); });
+    // A new window replaces one still open, and so does its time: the wait of an earlier
+    // push must not cut this one short.
+    lockWait_.reset();
+    lifetime_.after(kLockMs, lockWait_.bind([this] { app::callHook(app_.state.refreshBtnConnect); }));
 }
 
 void Setting::refreshBtnConnect() {
@@ -544,6 +547,7 @@ void Setting::destroy() {
     if (nicknameField_) nicknameField_->remove();
     nicknameField_.reset();
     measures_.clear();
+    lockWait_.reset();
     lifetime_.reset();
 }
 

@@ -106,6 +106,8 @@ private:
     std::weak_ptr<display::Object> calendarButton_;
     std::shared_ptr<ports::TextField> nicknameField_;
     std::unique_ptr<LoginOverlay> login_;
+    // The wait of the newest push, ended by each new one.
+    ports::Lifetime lockWait_;
     ports::Lifetime lifetime_;
 };
 
