@@ -314,7 +314,7 @@ void Setting::showMeasure(const std::string& control, const std::string& text, d
         if (measure.control != control) continue;
         if (auto number = measure.number.lock()) number->text = text;
     }
-    if (auto button = app_.toolkit().find<widgets::DragButton>(control).lock()) button->setValue(value);
+    if (auto button = app_.toolkit().find<widgets::DragButton>(control).lock()) button->setValue(value, widgets::Notify::No);
 }
 
 void Setting::showMetricGroup() {
@@ -334,9 +334,9 @@ void Setting::showProfile() {
     showMeasure(kImperialHeight, plugins::inchToFtIn(profile_.imhigh), profile_.imhigh);
     showMeasure(kImperialWeight, std::to_string(profile_.imweight), profile_.imweight);
     if (auto units = app_.toolkit().find<widgets::SegmentSwitch>(kUnitSwitch).lock()) {
-        units->select(settings_.isMetric);
+        units->select(settings_.isMetric, widgets::Notify::No);
     }
-    if (auto sex = app_.toolkit().find<widgets::SegmentSwitch>(kSexSwitch).lock()) sex->select(profile_.sex);
+    if (auto sex = app_.toolkit().find<widgets::SegmentSwitch>(kSexSwitch).lock()) sex->select(profile_.sex, widgets::Notify::No);
     showMetricGroup();
     // The calendar reads the planned workouts of the linked account, so it is offered only
     // for a profile that has one.
