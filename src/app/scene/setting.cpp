@@ -358,7 +358,9 @@ void Setting::lockScreenToSendSettingToDevice() {
     options.width = app_.stage.contentWidth();
     options.height = app_.stage.contentHeight();
     options.modality = widgets::Modality::Modal;
-    if (auto window = app_.toolkit().newWindow(options).lock()) window->addText("Please Wait...");
+    if (auto window = app_.toolkit().newWindow(options).lock()) {
+        window->addText("Please Wait...")->name = std::string(kLockWindow) + "_LABEL";
+    }
     // A new window replaces one still open, and so does its time: the wait of an earlier
     // push must not cut this one short.
     lockWait_.reset();
