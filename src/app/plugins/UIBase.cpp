@@ -14,6 +14,7 @@ namespace {
 constexpr double kTitleSize = 16;
 constexpr double kBackArea = 50;
 constexpr double kBackX = 20;
+constexpr double kConnectButtonY = 26;
 
 }  // namespace
 
@@ -137,6 +138,41 @@ void UIBase::openDeviceList() {
     } else {
         bridge.showDeviceList();
     }
+}
+
+void UIBase::newConnectButton(display::Group& group, const std::string& name, std::function<void()> onRelease) {
+    widgets::ButtonOptions options;
+    options.name = name;
+    options.label = app_.str("connecttodevice");
+    options.theme = "theme_3";
+    options.width = 150;
+    options.height = 34;
+    options.x = app_.stage.contentWidth() - options.width / 2 - 4;
+    options.y = kConnectButtonY;
+    options.shadow = widgets::Shadow::Drop;
+    options.onRelease = std::move(onRelease);
+    app_.toolkit().newButton(group, options);
+}
+
+std::shared_ptr<display::Group> UIBase::wearHeartIcon(display::Group& group) {
+    auto heart = group.make<display::Group>();
+    heart->name = "heart";
+    heart->x = app_.stage.contentWidth() - 190;
+    heart->y = kConnectButtonY;
+    auto image = heart->make<display::Image>("images/heart/heart.png", 24, 22);
+    image->name = "heartIcon";
+    image->xScale = image->yScale = 1.5;
+    auto value = heart->make<display::Text>("", "", 20);
+    value->name = "wearHeartValue";
+    app_.state.wearHeartValue = value;
+    heart->addTapListener([this](const display::TapEvent&) {
+        if (!app_.state.isConnected) {
+            app_.state.isConnectHeartWear = true;
+            showDevicesButton();
+        }
+        return true;
+    });
+    return heart;
 }
 
 void UIBase::connectButtonReleased(const std::string& name) {

@@ -53,7 +53,14 @@ public:
     void showDevicesButton();
     void hideDevices();
 
-    // The connect button "<name>" of the menu and the settings screen. A release while
+    // The connect button "<name>" of the menu and the settings screen, at the top right,
+    // captioned "Connect to device".
+    void newConnectButton(display::Group& group, const std::string& name, std::function<void()> onRelease);
+    // The heart icon of a wearable sensor beside that button, with the live heart-rate text
+    // that becomes the state's `wearHeartValue`. A tap while no console is connected opens
+    // the device list for the sensor.
+    std::shared_ptr<display::Group> wearHeartIcon(display::Group& group);
+    // A release of the connect button while
     // connected disconnects and gives the button its first caption again; otherwise it
     // opens the device list for the console.
     void connectButtonReleased(const std::string& name);

@@ -70,38 +70,10 @@ void Menu::create(display::Group& view) {
 
     buildIcons(view);
 
-    auto heart = view.make<display::Group>();
-    heart->name = "heart";
-    heart->x = width - 190;
-    heart->y = 26;
-    auto heartImage = heart->make<display::Image>("images/heart/heart.png", 24, 22);
-    heartImage->name = "heartIcon";
-    heartImage->xScale = heartImage->yScale = 1.5;
-    auto heartValue = heart->make<display::Text>("", "", 20);
-    heartValue->name = "wearHeartValue";
-    heartValue_ = heartValue;
-    app_.state.wearHeartValue = heartValue;
+    auto heart = app_.ui().wearHeartIcon(view);
     if (app_.state.mobileType == "android") heart->isVisible = false;
-    heart->addTapListener([this](const display::TapEvent&) {
-        if (!app_.state.isConnected) {
-            app_.state.isConnectHeartWear = true;
-            app_.ui().showDevicesButton();
-        }
-        return true;
-    });
     heartGroup_ = heart;
-
-    widgets::ButtonOptions options;
-    options.name = kConnectButton;
-    options.label = app_.str("connecttodevice");
-    options.theme = "theme_3";
-    options.width = 150;
-    options.height = 34;
-    options.x = width - options.width / 2 - 4;
-    options.y = 26;
-    options.shadow = widgets::Shadow::Drop;
-    options.onRelease = [this] { onConnectReleased(); };
-    app_.toolkit().newButton(view, options);
+    app_.ui().newConnectButton(view, kConnectButton, [this] { onConnectReleased(); });
 }
 
 void Menu::buildIcons(display::Group& view) {

@@ -67,7 +67,6 @@ private:
     std::weak_ptr<display::Group> iconGroup_;
     std::weak_ptr<display::Text> caption_;
     std::weak_ptr<display::Group> heartGroup_;
-    std::weak_ptr<display::Text> heartValue_;
     // The running settling, ended by each new one and by a turn.
     ports::Lifetime settling_;
     ports::Lifetime lifetime_;

@@ -83,35 +83,9 @@ void Setting::create(display::Group& view) {
 }
 
 void Setting::buildTopBar(display::Group& view) {
-    const double width = app_.stage.contentWidth();
-
-    widgets::ButtonOptions options;
-    options.name = kConnectButton;
-    options.label = app_.str("connecttodevice");
-    options.theme = "theme_3";
-    options.width = 150;
-    options.height = 34;
-    options.x = width - options.width / 2 - 4;
-    options.y = 26;
-    options.shadow = widgets::Shadow::Drop;
-    options.onRelease = lifetime_.bind([this] { onConnectReleased(); });
-    app_.toolkit().newButton(view, options);
-
-    auto heart = view.make<display::Group>();
-    heart->name = "heart";
-    heart->x = width - 190;
-    heart->y = 26;
+    app_.ui().newConnectButton(view, kConnectButton, lifetime_.bind([this] { onConnectReleased(); }));
+    auto heart = app_.ui().wearHeartIcon(view);
     heart->isVisible = false;
-    auto heartImage = heart->make<display::Image>("images/heart/heart.png", 24, 22);
-    heartImage->name = "heartIcon";
-    heartImage->xScale = heartImage->yScale = 1.5;
-    auto heartValue = heart->make<display::Text>("", "", 20);
-    heartValue->name = "wearHeartValue";
-    app_.state.wearHeartValue = heartValue;
-    heart->addTapListener([this](const display::TapEvent&) {
-        onHeartTapped();
-        return true;
-    });
     heartGroup_ = heart;
 }
 
@@ -140,32 +114,28 @@ void Setting::buildUserControls(display::Group& view) {
 
 void Setting::buildSwitches(display::Group& view) {
     const double left = app_.stage.contentWidth() / 4;
+    widgets::SegmentSwitchOptions options;
+    options.x = left;
+    options.width = 200;
+    options.height = 32;
 
-    widgets::SegmentSwitchOptions units;
-    units.name = kUnitSwitch;
-    units.labels = {app_.str("metric"), app_.str("imperial")};
-    units.x = left;
-    units.y = 160;
-    units.width = 200;
-    units.height = 32;
-    units.onChange = lifetime_.bind([this](int system) {
+    options.name = kUnitSwitch;
+    options.labels = {app_.str("metric"), app_.str("imperial")};
+    options.y = 160;
+    options.onChange = lifetime_.bind([this](int system) {
         settings_.isMetric = system;
         showMetricGroup();
         saveSetting();
         app_.state.setting.isMetric = system;
         lockScreenToSendSettingToDevice();
     });
-    app_.toolkit().newSegmentSwitch(view, units);
+    app_.toolkit().newSegmentSwitch(view, options);
 
-    widgets::SegmentSwitchOptions sex;
-    sex.name = kSexSwitch;
-    sex.labels = {app_.str("man"), app_.str("woman")};
-    sex.x = left;
-    sex.y = 208;
-    sex.width = 200;
-    sex.height = 32;
-    sex.onChange = lifetime_.bind([this](int chosen) { profile_.sex = chosen; });
-    app_.toolkit().newSegmentSwitch(view, sex);
+    options.name = kSexSwitch;
+    options.labels = {app_.str("man"), app_.str("woman")};
+    options.y = 208;
+    options.onChange = lifetime_.bind([this](int chosen) { profile_.sex = chosen; });
+    app_.toolkit().newSegmentSwitch(view, options);
 }
 
 void Setting::buildMeasures(display::Group& view) {
@@ -329,10 +299,8 @@ void Setting::showBleState() {
 void Setting::showProfile() {
     if (nicknameField_) nicknameField_->setText(profile_.nickname);
     showMeasure(kAge, std::to_string(profile_.age), profile_.age);
-    showMeasure(kMetricHeight, std::to_string(profile_.mhigh), profile_.mhigh);
-    showMeasure(kMetricWeight, std::to_string(profile_.mweight), profile_.mweight);
-    showMeasure(kImperialHeight, plugins::inchToFtIn(profile_.imhigh), profile_.imhigh);
-    showMeasure(kImperialWeight, std::to_string(profile_.imweight), profile_.imweight);
+    showHeights();
+    showWeights();
     if (auto units = app_.toolkit().find<widgets::SegmentSwitch>(kUnitSwitch).lock()) {
         units->select(settings_.isMetric, widgets::Notify::No);
     }
@@ -377,44 +345,46 @@ void Setting::refreshBtnConnect() {
 void Setting::setmhigh(int value) {
     profile_.mhigh = value;
     profile_.imhigh = plugins::inchesFromCm(value);
-    showMeasure(kMetricHeight, std::to_string(profile_.mhigh), profile_.mhigh);
-    showMeasure(kImperialHeight, plugins::inchToFtIn(profile_.imhigh), profile_.imhigh);
+    showHeights();
 }
 
 void Setting::setimhigh(int value) {
     profile_.imhigh = value;
     profile_.mhigh = plugins::cmFromInches(value);
-    showMeasure(kMetricHeight, std::to_string(profile_.mhigh), profile_.mhigh);
-    showMeasure(kImperialHeight, plugins::inchToFtIn(profile_.imhigh), profile_.imhigh);
+    showHeights();
 }
 
 void Setting::setmweight(int value) {
     profile_.mweight = value;
     profile_.imweight = plugins::poundsFromKg(value);
-    showMeasure(kMetricWeight, std::to_string(profile_.mweight), profile_.mweight);
-    showMeasure(kImperialWeight, std::to_string(profile_.imweight), profile_.imweight);
-    saveUser();
-    lockScreenToSendSettingToDevice();
+    weightChanged();
 }
 
 void Setting::setimweight(int value) {
     profile_.imweight = value;
     profile_.mweight = plugins::kgFromPounds(value);
-    showMeasure(kMetricWeight, std::to_string(profile_.mweight), profile_.mweight);
-    showMeasure(kImperialWeight, std::to_string(profile_.imweight), profile_.imweight);
+    weightChanged();
+}
+
+void Setting::weightChanged() {
+    showWeights();
     saveUser();
     lockScreenToSendSettingToDevice();
+}
+
+void Setting::showHeights() {
+    showMeasure(kMetricHeight, std::to_string(profile_.mhigh), profile_.mhigh);
+    showMeasure(kImperialHeight, plugins::inchToFtIn(profile_.imhigh), profile_.imhigh);
+}
+
+void Setting::showWeights() {
+    showMeasure(kMetricWeight, std::to_string(profile_.mweight), profile_.mweight);
+    showMeasure(kImperialWeight, std::to_string(profile_.imweight), profile_.imweight);
 }
 
 void Setting::onConnectReleased() {
     if (!app_.state.canTouch) return;
     app_.ui().connectButtonReleased(kConnectButton);
-}
-
-void Setting::onHeartTapped() {
-    if (app_.state.isConnected) return;
-    app_.state.isConnectHeartWear = true;
-    app_.ui().showDevicesButton();
 }
 
 void Setting::openUserList() {

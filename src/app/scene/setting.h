@@ -78,13 +78,17 @@ private:
                        double min, double max, std::function<void(int)> onRelease);
     // Shows `value` in the number beside `control` and moves the control to it.
     void showMeasure(const std::string& control, const std::string& text, double value);
+    // Both sides of a pair, in their numbers and controls.
+    void showHeights();
+    void showWeights();
+    // A weight is stored and pushed at once, whichever side changed.
+    void weightChanged();
     void showMetricGroup();
     void showBleState();
     // The profile's values in every control, with no push to the console.
     void showProfile();
 
     void onConnectReleased();
-    void onHeartTapped();
     void openUserList();
     void chooseUser(std::int64_t id);
     void addUser();
