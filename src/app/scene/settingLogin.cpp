@@ -64,6 +64,11 @@ void LoginOverlay::build(display::Group& view) {
     shade->addTapListener([](const display::TapEvent&) { return true; });
     layer_ = layer;
 
+    auto heading = layer->make<display::Text>(app_.str("pleaselogin"), "", 18);
+    heading->name = "loginHeading";
+    heading->x = middle;
+    heading->y = height / 2 - 110;
+
     // The fields keep the keyboard to themselves: a field that closes it on "done" is all a
     // one-line entry needs, and the texts are read when "btnLogin" is pressed.
     const auto closeKeyboard = [this](ports::TextFieldPhase phase, const std::string&) {
