@@ -227,7 +227,7 @@ TEST(SettingsPush, WhatTheConsoleDoesNotNeedIsNotPushedAndIsStoredOnLeaving) {
     DriverSession session;
     openSettingsConnected(session);
     session.take();
-    session.run("slide btnmhigh 180\ntap \"Female\"\n");
+    session.run("slide btnmhigh 180\ntap \"Female\"\ninput nickname Ann\n");
     EXPECT_EQ(session.textOf("WIN_LOCK_LABEL"), "<none>");
     EXPECT_TRUE(sentFrames(session.run("advance 5000\n")).empty());
     EXPECT_EQ(currentUser(session)["mhigh"], 170);
@@ -235,6 +235,7 @@ TEST(SettingsPush, WhatTheConsoleDoesNotNeedIsNotPushedAndIsStoredOnLeaving) {
     EXPECT_EQ(currentUser(session)["mhigh"], 180);
     EXPECT_EQ(currentUser(session)["imhigh"], 71);
     EXPECT_EQ(currentUser(session)["sex"], 2);
+    EXPECT_EQ(currentUser(session)["nickname"], "Ann");
 }
 
 TEST(SettingsPush, WithoutAConsoleAWeightChangeIsStoredAndNothingLocks) {
@@ -311,6 +312,18 @@ TEST(SettingsLogin, LoggingInTwiceGivesTwoProfilesOfTheAccountAndTheSecondIsCurr
     EXPECT_EQ(users[1]["wexUserId"], "acc-7");
     EXPECT_EQ(users[2]["wexUserId"], "acc-7");
     EXPECT_EQ(rows(session, "setting")[0]["currentUserId"], users[2]["id"]);
+}
+
+TEST(SettingsLogin, ASecondTapWhileTheAnswersAreAwaitedSendsNothingMore) {
+    DriverSession session;
+    openSettings(session);
+    session.run("tap \"Login\"\ninput username guest\ninput password pw\n");
+    const auto taps = session.run("tap btnLogin\ntap btnLogin\nhttp 200 LOGIN_OKacc-7\ntap btnLogin\n");
+    int requests = 0;
+    for (const auto& event : taps) requests += event.contains("request") ? 1 : 0;
+    EXPECT_EQ(requests, 2);
+    session.run("http 200 1,Guest,2,35,3,male,4,154,5,67\n");
+    EXPECT_EQ(rows(session, "user").size(), 2u);
 }
 
 TEST(SettingsLogin, AnEightCharacterAnswerStillAsksForTheProfileWithAnEmptyId) {
