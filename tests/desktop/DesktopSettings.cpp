@@ -163,6 +163,37 @@ TEST(DesktopSettings, BadValuesAreReportedAndLeaveTheirDefaults) {
     EXPECT_EQ(settings.problems.size(), 5u);
 }
 
+TEST(DesktopSettings, MapServicesCanPointAtAStandInButNotBeyondTheirHost) {
+    ConfigHome home;
+    home.write("[maps]\nscheme=HTTP\ngoogleHost=127.0.0.1:8090\nbaiduHost=localhost:8090\n");
+    const DesktopSettings fromFile = read({});
+    EXPECT_EQ(fromFile.mapScheme, "http");
+    EXPECT_EQ(fromFile.googleHost, "127.0.0.1:8090");
+    EXPECT_EQ(fromFile.baiduHost, "localhost:8090");
+    EXPECT_TRUE(fromFile.problems.empty());
+
+    struct Case {
+        QStringList flags;
+        const char* wanted;
+    };
+    const std::vector<Case> cases{
+        {{"--map-scheme", "ftp"}, "wants https or http"},
+        {{"--map-scheme="}, "wants https or http"},
+        {{"--google-host", "evil.example.com/steal?"}, "wants a host name"},
+        {{"--baidu-host", "user@api.map.baidu.com"}, "wants a host name"},
+        {{"--google-host="}, "wants a host name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags.join(' ').toStdString());
+        const DesktopSettings settings = read(c.flags);
+        ASSERT_EQ(settings.problems.size(), 1u);
+        EXPECT_NE(settings.problems[0].find(c.wanted), std::string::npos) << settings.problems[0];
+        EXPECT_EQ(settings.mapScheme, "http") << "the file's value stands";
+        EXPECT_EQ(settings.googleHost, "127.0.0.1:8090");
+        EXPECT_EQ(settings.baiduHost, "localhost:8090");
+    }
+}
+
 TEST(DesktopSettings, SecretsStayOutOfTheLogLines) {
     ConfigHome home;
     home.write(
@@ -181,7 +212,7 @@ TEST(DesktopSettings, HelpDocumentsEveryFlag) {
     QCommandLineParser parser;
     addSettingsOptions(parser);
     const std::string help = parser.helpText().toStdString();
-    for (const char* flag : {"--config", "--site", "--google-host", "--google-key", "--baidu-host",
+    for (const char* flag : {"--config", "--site", "--map-scheme", "--google-host", "--google-key", "--baidu-host",
                              "--baidu-key", "--bt-service", "--bt-notify", "--bt-write", "--console"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
     }

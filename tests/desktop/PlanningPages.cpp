@@ -102,8 +102,11 @@ protected:
     }
 
     void plan(const QString& start, const QString& end) {
-        evaluate("document.getElementById('start').value = '" + start + "';"
-                 "document.getElementById('end').value = '" + end + "';"
+        evaluate("document.getElementById('start').value = '" + start +
+                 "';"
+                 "document.getElementById('end').value = '" +
+                 end +
+                 "';"
                  "document.getElementById('go').click(); ''");
     }
 

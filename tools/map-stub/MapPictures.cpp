@@ -34,7 +34,8 @@ void drawCaption(QPainter& p, const QRectF& area, const std::string& caption) {
     QFont font("DejaVu Sans");
     font.setPixelSize(std::max(11, static_cast<int>(area.height() / 22)));
     p.setFont(font);
-    const QRectF band(area.left(), area.bottom() - font.pixelSize() * 1.8, area.width(), font.pixelSize() * 1.8);
+    const QRectF band(area.left(), area.bottom() - font.pixelSize() * 1.8, area.width(),
+                      font.pixelSize() * 1.8);
     p.fillRect(band, QColor(0, 0, 0, 150));
     p.setPen(Qt::white);
     p.drawText(band, Qt::AlignCenter, QString::fromStdString(caption));
@@ -45,7 +46,8 @@ std::pair<LatLng, int> fit(const std::vector<LatLng>& points, int width, int hei
     QRectF box(project(points.front()), QSizeF(0, 0));
     for (const LatLng& point : points) box |= QRectF(project(point), QSizeF(1e-9, 1e-9));
     int zoom = 18;
-    while (zoom > 0 && (box.width() * std::exp2(zoom) > width * 0.85 || box.height() * std::exp2(zoom) > height * 0.85)) {
+    while (zoom > 0 &&
+           (box.width() * std::exp2(zoom) > width * 0.85 || box.height() * std::exp2(zoom) > height * 0.85)) {
         --zoom;
     }
     const QPointF middle = box.center();
@@ -79,8 +81,10 @@ QByteArray drawMap(const MapRequest& request) {
     p.fillRect(image.rect(), ground);
     const double block = 96;
     p.setPen(QPen(QColor(0xD9, 0xCF, 0xA8, 150), 3));
-    for (double x = -std::fmod(origin.x(), block); x < request.width; x += block) p.drawLine(QPointF(x, 0), QPointF(x, request.height));
-    for (double y = -std::fmod(origin.y(), block); y < request.height; y += block) p.drawLine(QPointF(0, y), QPointF(request.width, y));
+    for (double x = -std::fmod(origin.x(), block); x < request.width; x += block)
+        p.drawLine(QPointF(x, 0), QPointF(x, request.height));
+    for (double y = -std::fmod(origin.y(), block); y < request.height; y += block)
+        p.drawLine(QPointF(0, y), QPointF(request.width, y));
 
     if (request.path.size() > 1) {
         QPainterPath line(toPicture(request.path.front()));
@@ -125,12 +129,15 @@ QByteArray drawStreet(const StreetRequest& request) {
     const double shift = request.heading / 360.0 * request.width;
     const double round = request.width * 4.0 / 3;
     for (int k = 0; k < 4; ++k) {
-        const double x = std::fmod(std::fmod(k * round / 4 - shift, round) + round, round) - request.width / 6.0;
+        const double x =
+            std::fmod(std::fmod(k * round / 4 - shift, round) + round, round) - request.width / 6.0;
         p.drawEllipse(QPointF(x, horizon), request.width / 7.0, request.height / 10.0);
     }
     p.setBrush(QColor(0x55, 0x55, 0x5A));
-    const QPointF road[] = {{request.width * 0.47, horizon}, {request.width * 0.53, horizon},
-                            {request.width * 0.85, double(request.height)}, {request.width * 0.15, double(request.height)}};
+    const QPointF road[] = {{request.width * 0.47, horizon},
+                            {request.width * 0.53, horizon},
+                            {request.width * 0.85, double(request.height)},
+                            {request.width * 0.15, double(request.height)}};
     p.drawPolygon(road, 4);
     p.setPen(QPen(QColor(0xF2, 0xD2, 0x4B), 4, Qt::DashLine));
     p.drawLine(QPointF(request.width / 2.0, horizon), QPointF(request.width / 2.0, request.height));

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
-#include <tuple>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 #include "MapPictures.h"
@@ -22,29 +22,30 @@ constexpr int kMostSamples = 512;
 std::optional<double> number(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
 std::optional<int> wholeNumber(const std::string& text, int least, int most) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < least || value > most) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || value < least || value > most)
+        return std::nullopt;
     return value;
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
-    for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
+    for (std::size_t at = text.find(separator); at != std::string_view::npos;
+         at = text.find(separator, start)) {
         parts.push_back(text.substr(start, at - start));
         start = at + 1;
     }
     parts.push_back(text.substr(start));
     return parts;
 }
-
-enum class Order { LatFirst, LngFirst };
 
 // "a,b" as a position; Google writes the latitude first, Baidu the longitude.
 std::optional<LatLng> position(std::string_view text, Order order) {
@@ -118,7 +119,8 @@ std::optional<std::vector<LatLng>> pathLine(const std::string& text) {
 std::vector<LatLng> samples(const std::vector<LatLng>& path, int count) {
     std::vector<double> along{0};
     for (std::size_t i = 1; i < path.size(); ++i) {
-        along.push_back(along.back() + std::hypot(path[i].lat - path[i - 1].lat, path[i].lng - path[i - 1].lng));
+        along.push_back(along.back() +
+                        std::hypot(path[i].lat - path[i - 1].lat, path[i].lng - path[i - 1].lng));
     }
     std::vector<LatLng> out;
     std::size_t segment = 1;
@@ -131,15 +133,6 @@ std::vector<LatLng> samples(const std::vector<LatLng>& path, int count) {
                        path[segment - 1].lng + (path[segment].lng - path[segment - 1].lng) * t});
     }
     return out;
-}
-
-StreetRequest street(std::pair<int, int> size, const LatLng& location, int heading, const std::string& service) {
-    StreetRequest request;
-    std::tie(request.width, request.height) = size;
-    request.location = location;
-    request.heading = heading;
-    request.caption = service + " at " + describe(location) + ", heading " + std::to_string(heading);
-    return request;
 }
 
 void answerImage(httplib::Response& response, const QByteArray& bytes) {
@@ -177,19 +170,41 @@ MapStub::MapStub(StubOptions options, LogLine log) : options_(std::move(options)
     // One worker: the pictures are drawn with Qt, one at a time.
     server_.new_task_queue = [] { return new httplib::ThreadPool(1); };
     server_.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        log_(request.method + " " + request.path + loggedQuery(request) + " -> " + std::to_string(response.status) +
-             " " + response.get_header_value("Content-Type") + " " + std::to_string(response.body.size()) + " bytes");
+        log_(request.method + " " + request.path + loggedQuery(request) + " -> " +
+             std::to_string(response.status) + " " + response.get_header_value("Content-Type") + " " +
+             std::to_string(response.body.size()) + " bytes");
     });
     route();
 }
 
-bool MapStub::keyAccepted(const httplib::Request& request, const char* member, const std::string& expected) const {
+bool MapStub::keyAccepted(const httplib::Request& request, const char* member,
+                          const std::string& expected) const {
     return expected.empty() || request.get_param_value(member) == expected;
+}
+
+void MapStub::answerStreet(const httplib::Request& request, httplib::Response& response,
+                           std::optional<std::pair<int, int>> size, Order order,
+                           const std::string& service) const {
+    const auto location = position(request.get_param_value("location"), order);
+    const auto heading =
+        wholeNumber(request.has_param("heading") ? request.get_param_value("heading") : "0", 0, 360);
+    if (!size || !location || !heading)
+        return refuse(response, 400, "The size, location or heading cannot be read.");
+    if (options_.streetImagery == StreetImagery::Nowhere) {
+        return answerImage(response, drawNoImagery(size->first, size->second));
+    }
+    StreetRequest street;
+    std::tie(street.width, street.height) = *size;
+    street.location = *location;
+    street.heading = *heading;
+    street.caption = service + " at " + describe(*location) + ", heading " + std::to_string(*heading);
+    answerImage(response, drawStreet(street));
 }
 
 void MapStub::route() {
     server_.Get("/maps/api/staticmap", [this](const httplib::Request& request, httplib::Response& response) {
-        if (!keyAccepted(request, "key", options_.googleKey)) return refuse(response, 403, "The key is not valid.");
+        if (!keyAccepted(request, "key", options_.googleKey))
+            return refuse(response, 403, "The key is not valid.");
         const auto size = googleSize(request);
         if (!size) return refuse(response, 400, "The size must be WIDTHxHEIGHT and the scale 1 or 2.");
         MapRequest map;
@@ -197,7 +212,8 @@ void MapStub::route() {
         if (request.has_param("center")) {
             map.centre = position(request.get_param_value("center"), Order::LatFirst);
             const std::optional<int> zoom = wholeNumber(request.get_param_value("zoom"), 0, 21);
-            if (!map.centre || !zoom) return refuse(response, 400, "The center must be LAT,LNG and the zoom 0 to 21.");
+            if (!map.centre || !zoom)
+                return refuse(response, 400, "The center must be LAT,LNG and the zoom 0 to 21.");
             map.zoom = *zoom;
         }
         if (request.has_param("path")) {
@@ -213,47 +229,43 @@ void MapStub::route() {
         answerImage(response, drawMap(map));
     });
     server_.Get("/maps/api/streetview", [this](const httplib::Request& request, httplib::Response& response) {
-        if (!keyAccepted(request, "key", options_.googleKey)) return refuse(response, 403, "The key is not valid.");
-        const auto size = googleSize(request);
-        const auto location = position(request.get_param_value("location"), Order::LatFirst);
-        const auto heading = wholeNumber(request.has_param("heading") ? request.get_param_value("heading") : "0", 0, 360);
-        if (!size || !location || !heading) return refuse(response, 400, "The size, location or heading cannot be read.");
-        if (options_.streetImagery == StreetImagery::Nowhere) return answerImage(response, drawNoImagery(size->first, size->second));
-        answerImage(response, drawStreet(street(*size, *location, *heading, "Google street view")));
+        if (!keyAccepted(request, "key", options_.googleKey))
+            return refuse(response, 403, "The key is not valid.");
+        answerStreet(request, response, googleSize(request), Order::LatFirst, "Google street view");
     });
-    server_.Get("/maps/api/elevation/json", [this](const httplib::Request& request, httplib::Response& response) {
-        if (!keyAccepted(request, "key", options_.googleKey)) {
-            return answerJson(response, {{"results", nlohmann::json::array()}, {"status", "REQUEST_DENIED"},
-                                         {"error_message", "The provided API key is invalid."}});
-        }
-        const auto path = positions(request.get_param_value("path"), Order::LatFirst);
-        const auto count = wholeNumber(request.get_param_value("samples"), 2, kMostSamples);
-        if (!path || path->size() < 2 || !count) {
-            return answerJson(response, {{"results", nlohmann::json::array()}, {"status", "INVALID_REQUEST"}});
-        }
-        nlohmann::json results = nlohmann::json::array();
-        for (const LatLng& sample : samples(*path, *count)) {
-            results.push_back({{"elevation", elevationAt(sample.lat, sample.lng)},
-                               {"location", {{"lat", sample.lat}, {"lng", sample.lng}}},
-                               {"resolution", 9.5}});
-        }
-        answerJson(response, {{"results", results}, {"status", "OK"}});
-    });
+    server_.Get("/maps/api/elevation/json",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    if (!keyAccepted(request, "key", options_.googleKey)) {
+                        return answerJson(response, {{"results", nlohmann::json::array()},
+                                                     {"status", "REQUEST_DENIED"},
+                                                     {"error_message", "The provided API key is invalid."}});
+                    }
+                    const auto path = positions(request.get_param_value("path"), Order::LatFirst);
+                    const auto count = wholeNumber(request.get_param_value("samples"), 2, kMostSamples);
+                    if (!path || path->size() < 2 || !count) {
+                        return answerJson(
+                            response, {{"results", nlohmann::json::array()}, {"status", "INVALID_REQUEST"}});
+                    }
+                    nlohmann::json results = nlohmann::json::array();
+                    for (const LatLng& sample : samples(*path, *count)) {
+                        results.push_back({{"elevation", elevationAt(sample.lat, sample.lng)},
+                                           {"location", {{"lat", sample.lat}, {"lng", sample.lng}}},
+                                           {"resolution", 9.5}});
+                    }
+                    answerJson(response, {{"results", results}, {"status", "OK"}});
+                });
     server_.Get("/panorama", [this](const httplib::Request& request, httplib::Response& response) {
-        if (!keyAccepted(request, "ak", options_.baiduKey)) return refuse(response, 403, "The access key is not valid.");
-        const auto size = baiduSize(request);
-        const auto location = position(request.get_param_value("location"), Order::LngFirst);
-        const auto heading = wholeNumber(request.has_param("heading") ? request.get_param_value("heading") : "0", 0, 360);
-        if (!size || !location || !heading) return refuse(response, 400, "The size, location or heading cannot be read.");
-        if (options_.streetImagery == StreetImagery::Nowhere) return answerImage(response, drawNoImagery(size->first, size->second));
-        answerImage(response, drawStreet(street(*size, *location, *heading, "Baidu panorama")));
+        if (!keyAccepted(request, "ak", options_.baiduKey))
+            return refuse(response, 403, "The access key is not valid.");
+        answerStreet(request, response, baiduSize(request), Order::LngFirst, "Baidu panorama");
     });
     // The app asks for this one without a key, as the service allows.
     server_.Get("/staticimage", [](const httplib::Request& request, httplib::Response& response) {
         const auto size = baiduSize(request);
         const auto centre = position(request.get_param_value("center"), Order::LngFirst);
         const auto zoom = wholeNumber(request.get_param_value("zoom"), 3, 19);
-        if (!size || !centre || !zoom) return refuse(response, 400, "The size, center or zoom cannot be read.");
+        if (!size || !centre || !zoom)
+            return refuse(response, 400, "The size, center or zoom cannot be read.");
         MapRequest map;
         std::tie(map.width, map.height) = *size;
         map.centre = centre;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace pacelink::mapstub {
 
@@ -31,6 +32,9 @@ struct StubOptions {
     std::string baiduKey;
     StreetImagery streetImagery = StreetImagery::Everywhere;
 };
+
+// How a service writes a position: Google the latitude first, Baidu the longitude.
+enum class Order { LatFirst, LngFirst };
 
 // The height in metres of the stub's landscape at a position.
 double elevationAt(double lat, double lng);
@@ -51,6 +55,9 @@ public:
 private:
     void route();
     bool keyAccepted(const httplib::Request& request, const char* member, const std::string& expected) const;
+    // A street scene for a street-view or panorama request, or the reason there is none.
+    void answerStreet(const httplib::Request& request, httplib::Response& response,
+                      std::optional<std::pair<int, int>> size, Order order, const std::string& service) const;
 
     StubOptions options_;
     LogLine log_;

@@ -36,10 +36,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption address("address", "Loopback address to listen on.", "address", "127.0.0.1");
     const QCommandLineOption port("port", "Port to listen on; 0 picks a free one.", "port", "8090");
     const QCommandLineOption googleKey("google-key", "Refuse Google requests without this key.", "key");
-    const QCommandLineOption baiduKey("baidu-key", "Refuse Baidu panorama requests without this access key.", "key");
-    const QCommandLineOption noImagery("no-street-imagery",
-                                       "Answer every street view and panorama with the small picture of a place "
-                                       "without imagery.");
+    const QCommandLineOption baiduKey("baidu-key", "Refuse Baidu panorama requests without this access key.",
+                                      "key");
+    const QCommandLineOption noImagery(
+        "no-street-imagery",
+        "Answer every street view and panorama with the small picture of a place "
+        "without imagery.");
     parser.addOptions({address, port, googleKey, baiduKey, noImagery});
     parser.process(app);
 
@@ -54,9 +56,7 @@ int main(int argc, char** argv) {
     options.baiduKey = parser.value(baiduKey).toStdString();
     if (parser.isSet(noImagery)) options.streetImagery = pacelink::mapstub::StreetImagery::Nowhere;
 
-    pacelink::mapstub::MapStub stub(options, [](const std::string& line) {
-        std::cout << line << std::endl;
-    });
+    pacelink::mapstub::MapStub stub(options, [](const std::string& line) { std::cout << line << std::endl; });
     const std::string host = parser.value(address).toStdString();
     const std::optional<int> bound = stub.bind(host, portNumber);
     if (!bound) {

@@ -26,11 +26,17 @@ struct Key {
 const Key kKeys[] = {
     {"site", "cloud/site", "url", "Base address of the cloud account service, ending in \"/\" [cloud/site].",
      &DesktopSettings::site},
-    {"google-host", "maps/googleHost", "host", "Host of the Google Maps web services [maps/googleHost].",
+    {"map-scheme", "maps/scheme", "scheme",
+     "Scheme of the map services' addresses: https, the default, or http for a stand-in on loopback such as "
+     "pacelink-map-stub; the keys travel in the addresses [maps/scheme].",
+     &DesktopSettings::mapScheme},
+    {"google-host", "maps/googleHost", "host",
+     "Host of the Google Maps web services, with a port if need be [maps/googleHost].",
      &DesktopSettings::googleHost},
     {"google-key", "maps/googleKey", "key",
      "Google Maps API key [maps/googleKey]; better kept in the settings file.", &DesktopSettings::googleKey},
-    {"baidu-host", "maps/baiduHost", "host", "Host of the Baidu Maps web services [maps/baiduHost].",
+    {"baidu-host", "maps/baiduHost", "host",
+     "Host of the Baidu Maps web services, with a port if need be [maps/baiduHost].",
      &DesktopSettings::baiduHost},
     {"baidu-key", "maps/baiduKey", "key",
      "Baidu Maps access key [maps/baiduKey]; better kept in the settings file.", &DesktopSettings::baiduKey},
@@ -65,6 +71,10 @@ std::optional<std::string> iniText(const QSettings& ini, const char* key) {
     return value.toString().trimmed().toStdString();
 }
 
+bool isMapHostKey(const Key& key) {
+    return key.field == &DesktopSettings::googleHost || key.field == &DesktopSettings::baiduHost;
+}
+
 bool isUuidKey(const Key& key) {
     return key.field == &DesktopSettings::bluetoothService ||
            key.field == &DesktopSettings::bluetoothNotify || key.field == &DesktopSettings::bluetoothWrite;
@@ -86,6 +96,15 @@ Checked check(const Key& key, const std::string& text) {
         }
         if (value.back() != '/') value += '/';
     }
+    if (key.field == &DesktopSettings::mapScheme) {
+        value = lower(value);
+        if (value != "https" && value != "http") return {"", "wants https or http"};
+    }
+    // The map addresses are built as scheme://host/path, so a host may not end early or
+    // start a path, a query or a user part of its own.
+    if (isMapHostKey(key) && (value.empty() || value.find_first_of(" \t/?#@") != std::string::npos)) {
+        return {"", "wants a host name, such as 127.0.0.1:8090"};
+    }
     if (isUuidKey(key) && !value.empty()) {
         const std::optional<std::string> uuid = canonicalUuid(value);
         if (!uuid) return {"", "wants a UUID, such as FFF0 or 6E400001-B5A3-F393-E0A9-E50E24DCCA9E"};
@@ -99,8 +118,13 @@ Checked check(const Key& key, const std::string& text) {
 void take(DesktopSettings& settings, const Key& key, const std::string& text, const std::string& where) {
     Checked checked = check(key, text);
     if (!checked.wanted.empty()) {
-        settings.problems.push_back(isUuidKey(key) ? where + ": \"" + text + "\" is not a UUID, ignored"
-                                                   : where + ": not an http or https address, ignored");
+        if (key.field == &DesktopSettings::site) {
+            settings.problems.push_back(where + ": not an http or https address, ignored");
+        } else if (isUuidKey(key)) {
+            settings.problems.push_back(where + ": \"" + text + "\" is not a UUID, ignored");
+        } else {
+            settings.problems.push_back(where + ": \"" + text + "\" " + checked.wanted + ", ignored");
+        }
         return;
     }
     settings.*key.field = std::move(checked.value);
@@ -181,7 +205,7 @@ std::string DesktopSettings::describe() const {
             console = "tcp://" + this->console.host + ":" + std::to_string(this->console.port);
             break;
     }
-    return "settings from " + sourceFile + ": site " + loggableAddress(site) + ", Google " + googleHost +
+    return "settings from " + sourceFile + ": site " + loggableAddress(site) + ", maps over " + mapScheme + ", Google " + googleHost +
            " key " + state(googleKey) + ", Baidu " + baiduHost + " key " + state(baiduKey) +
            ", Bluetooth service " + orProbe(bluetoothService) + " notify " + orProbe(bluetoothNotify) +
            " write " + orProbe(bluetoothWrite) + ", console " + console;

@@ -11,6 +11,7 @@
 //   [cloud]
 //   site=https://example.com/wex/
 //   [maps]
+//   scheme=https
 //   googleHost=maps.googleapis.com
 //   googleKey=...
 //   baiduHost=api.map.baidu.com
@@ -54,6 +55,7 @@ std::optional<ConsoleTransport> parseConsoleTransport(std::string_view text);
 
 struct DesktopSettings {
     std::string site;
+    std::string mapScheme = "https";  // "http" only for a stand-in: the keys are in the addresses
     std::string googleHost = "maps.googleapis.com";
     std::string googleKey;
     std::string baiduHost = "api.map.baidu.com";

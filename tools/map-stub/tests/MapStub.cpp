@@ -62,15 +62,17 @@ TEST(MapStub, AnswersEachServiceWithAPictureOfWhatWasAsked) {
         int height;
     };
     const std::vector<Case> cases{
-        {"/maps/api/staticmap?center=40.7034,-114.1825&zoom=16&size=568x280&maptype=hybrid&scale=1&path=" + kPath +
-             "&key=G",
+        {"/maps/api/staticmap?center=40.7034,-114.1825&zoom=16&size=568x280&maptype=hybrid&scale=1&path=" +
+             kPath + "&key=G",
          568, 280},
         {"/maps/api/staticmap?size=568x280&maptype=hybrid&scale=2&path=" + kPath + "&key=G", 1136, 560},
-        {"/maps/api/streetview?size=600x400&scale=2&location=40.7034,-114.1825&fov=90&heading=90&pitch=10&sensor=false"
+        {"/maps/api/"
+         "streetview?size=600x400&scale=2&location=40.7034,-114.1825&fov=90&heading=90&pitch=10&sensor=false"
          "&key=G",
          1200, 800},
         {"/panorama?width=600&height=400&location=116.404,39.915&fov=90&heading=180&pitch=10&ak=B", 600, 400},
-        {"/staticimage?center=116.404,39.915&zoom=16&width=568&height=280&markers=116.404,39.915%7C116.414,39.925",
+        {"/staticimage?center=116.404,39.915&zoom=16&width=568&height=280&markers=116.404,39.915%7C116.414,"
+         "39.925",
          568, 280},
     };
     ServedStub served;
@@ -138,7 +140,8 @@ TEST(MapStub, ChecksTheKeysItIsGivenAndMasksThemInItsLog) {
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, c.status);
     }
-    const httplib::Result elevation = served.get("/maps/api/elevation/json?path=40.7,-114.1%7C40.8,-114.1&samples=5");
+    const httplib::Result elevation =
+        served.get("/maps/api/elevation/json?path=40.7,-114.1%7C40.8,-114.1&samples=5");
     ASSERT_TRUE(elevation);
     EXPECT_EQ(nlohmann::json::parse(elevation->body)["status"], "REQUEST_DENIED");
     const std::string log = served.log();
@@ -151,8 +154,9 @@ TEST(MapStub, PlacesWithoutImageryGetTheSmallPicture) {
     StubOptions options;
     options.streetImagery = StreetImagery::Nowhere;
     ServedStub served(options);
-    for (const char* target : {"/maps/api/streetview?size=600x400&scale=2&location=40.7,-114.1&heading=90&key=G",
-                               "/panorama?width=600&height=400&location=116.4,39.9&heading=90&ak=B"}) {
+    for (const char* target :
+         {"/maps/api/streetview?size=600x400&scale=2&location=40.7,-114.1&heading=90&key=G",
+          "/panorama?width=600&height=400&location=116.4,39.9&heading=90&ak=B"}) {
         SCOPED_TRACE(target);
         const httplib::Result result = served.get(target);
         ASSERT_TRUE(result);
@@ -164,8 +168,8 @@ TEST(MapStub, PlacesWithoutImageryGetTheSmallPicture) {
 
 TEST(MapStub, GivesElevationsEvenlySampledFromStartToEnd) {
     ServedStub served;
-    const httplib::Result result =
-        served.get("/maps/api/elevation/json?path=40.7,-114.18%7C40.71,-114.18&samples=100&sensor=false&key=G");
+    const httplib::Result result = served.get(
+        "/maps/api/elevation/json?path=40.7,-114.18%7C40.71,-114.18&samples=100&sensor=false&key=G");
     ASSERT_TRUE(result);
     const nlohmann::json answer = nlohmann::json::parse(result->body);
     EXPECT_EQ(answer["status"], "OK");
