@@ -26,7 +26,7 @@
 #include "sim/ConsoleConfig.h"
 
 #ifdef PACELINK_HAVE_WEB
-#include "desktop/web/QtWebView.h"
+#include "desktop/adapters/WebEngineSetup.h"
 #endif
 
 namespace {

@@ -18,6 +18,10 @@ for file in bin/pacelink bin/pacelink-sim bin/pacelink-headless share/pacelink/t
             share/icons/hicolor/256x256/apps/pacelink.png share/pacelink/pacelink.png; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
+# The web engine module, which pacelink opens from the library folder beside its bin.
+if [ -e "$build/src/desktop/libpacelink-web.so" ]; then
+  compgen -G "$prefix/lib*/pacelink/libpacelink-web.so" >/dev/null || { echo "not installed: the web engine module" >&2; exit 1; }
+fi
 desktop-file-validate "$prefix/share/applications/pacelink.desktop"
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache

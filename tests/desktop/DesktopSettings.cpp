@@ -212,8 +212,9 @@ TEST(DesktopSettings, HelpDocumentsEveryFlag) {
     QCommandLineParser parser;
     addSettingsOptions(parser);
     const std::string help = parser.helpText().toStdString();
-    for (const char* flag : {"--config", "--site", "--map-scheme", "--google-host", "--google-key", "--baidu-host",
-                             "--baidu-key", "--bt-service", "--bt-notify", "--bt-write", "--console"}) {
+    for (const char* flag :
+         {"--config", "--site", "--map-scheme", "--google-host", "--google-key", "--baidu-host",
+          "--baidu-key", "--bt-service", "--bt-notify", "--bt-write", "--console"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
     }
 }

@@ -205,10 +205,10 @@ std::string DesktopSettings::describe() const {
             console = "tcp://" + this->console.host + ":" + std::to_string(this->console.port);
             break;
     }
-    return "settings from " + sourceFile + ": site " + loggableAddress(site) + ", maps over " + mapScheme + ", Google " + googleHost +
-           " key " + state(googleKey) + ", Baidu " + baiduHost + " key " + state(baiduKey) +
-           ", Bluetooth service " + orProbe(bluetoothService) + " notify " + orProbe(bluetoothNotify) +
-           " write " + orProbe(bluetoothWrite) + ", console " + console;
+    return "settings from " + sourceFile + ": site " + loggableAddress(site) + ", maps over " + mapScheme +
+           ", Google " + googleHost + " key " + state(googleKey) + ", Baidu " + baiduHost + " key " +
+           state(baiduKey) + ", Bluetooth service " + orProbe(bluetoothService) + " notify " +
+           orProbe(bluetoothNotify) + " write " + orProbe(bluetoothWrite) + ", console " + console;
 }
 
 QString defaultSettingsPath() {

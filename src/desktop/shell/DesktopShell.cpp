@@ -22,7 +22,8 @@
 #include "engine/headless/DiskFiles.h"
 
 #ifdef PACELINK_HAVE_WEB
-#include "desktop/web/QtWebView.h"
+#include "desktop/shell/LazyWebView.h"
+#include "headless/CommandLine.h"
 #endif
 #ifdef PACELINK_HAVE_BLUETOOTH
 #include "desktop/bluetooth/BluetoothBridge.h"
@@ -134,7 +135,8 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
         *guard_, canvas_.get(),
         [this](const ports::TextFieldSpec& fieldOptions) { return canvas_->placeField(fieldOptions); });
 #ifdef PACELINK_HAVE_WEB
-    webView_ = std::make_unique<QtWebView>(*guard_, *log_, canvas_.get());
+    webView_ = std::make_unique<LazyWebView>(*guard_, *log_, canvas_.get(),
+                                             webModuleCandidates(driver::executableDir()));
 #else
     webView_ = std::make_unique<NoWebView>(*log_);
 #endif

@@ -1,7 +1,5 @@
 #include "desktop/web/QtWebView.h"
 
-#include <unistd.h>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QUrl>
@@ -11,13 +9,6 @@
 #include "desktop/adapters/NavigationFilter.h"
 
 namespace pacelink::desktop {
-
-void prepareWebEngine() {
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
 
 PlanningPage::PlanningPage(QObject* parent, ports::Log& log, AnswerHandler onAnswer)
     : QWebEnginePage(parent), log_(log), onAnswer_(std::move(onAnswer)) {

@@ -7,7 +7,9 @@
 // never inside Chromium's navigation callback, so it may close the view; an answer still
 // on its way when the view is closed or shown again is dropped. Event thread only.
 //
-// Call prepareWebEngine() before the QApplication is made.
+// This is the web engine module, libpacelink-web, which the app opens only when it first
+// shows a page (desktop/shell/LazyWebView.h); prepareWebEngine() must have run before the
+// QApplication was made.
 
 #include <QObject>
 #include <QPointer>
@@ -21,10 +23,6 @@
 #include "engine/ports/WebView.h"
 
 namespace pacelink::desktop {
-
-// Chromium's sandbox cannot start for the root user, so it is switched off for root only;
-// and the web engine needs contexts shared with the widgets' OpenGL.
-void prepareWebEngine();
 
 // The page that stops the navigations the app wants and reports them.
 class PlanningPage : public QWebEnginePage {

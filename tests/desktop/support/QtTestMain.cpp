@@ -6,7 +6,7 @@
 #include <QApplication>
 
 #ifdef PACELINK_TEST_WEB_ENGINE
-#include "desktop/web/QtWebView.h"
+#include "desktop/adapters/WebEngineSetup.h"
 #endif
 
 int main(int argc, char** argv) {
