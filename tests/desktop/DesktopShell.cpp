@@ -24,18 +24,19 @@ namespace {
 
 using testing::spinUntil;
 
+// The shell's folders inside `home`, so that a test touches none of the user's.
+ShellOptions optionsIn(const QTemporaryDir& home) {
+    ShellOptions made;
+    made.resourceDir = PACELINK_TEST_RESOURCES;
+    made.documentsDir = home.filePath("documents").toStdString();
+    made.temporaryDir = home.filePath("tmp").toStdString();
+    made.logDir = home.filePath("state").toStdString();
+    return made;
+}
+
 class DesktopShellTest : public ::testing::Test {
 protected:
-    static ShellOptions options(const QTemporaryDir& home) {
-        ShellOptions made;
-        made.resourceDir = PACELINK_TEST_RESOURCES;
-        made.documentsDir = home.filePath("documents").toStdString();
-        made.temporaryDir = home.filePath("tmp").toStdString();
-        made.logDir = home.filePath("state").toStdString();
-        return made;
-    }
-
-    DesktopShellTest() : shell(options(home)) {}
+    DesktopShellTest() : shell(optionsIn(home)) {}
 
     // Taps the named object of the current screen, as a finger would.
     void tap(const std::string& name) {
@@ -75,6 +76,20 @@ TEST_F(DesktopShellTest, TheConnectButtonOpensTheListAndAPickConnectsTheMachine)
     EXPECT_TRUE(shell.app().state.isConnected);
     EXPECT_EQ(shell.bridge().holder(DeviceRole::Console), &shell.simulated());
     EXPECT_NE(shell.simulated().console(), nullptr);
+}
+
+TEST(DesktopShellSettings, TheMapSettingsReachTheApp) {
+    QTemporaryDir home;
+    ShellOptions options = optionsIn(home);
+    options.settings.mapScheme = "http";
+    options.settings.googleHost = "127.0.0.1:8090";
+    options.settings.googleKey = "G";
+    options.settings.baiduHost = "127.0.0.1:8091";
+    options.settings.baiduKey = "B";
+    DesktopShell shell(std::move(options));
+    shell.start();
+    EXPECT_EQ(shell.app().state.mapServices,
+              (app::MapServices{"http", "127.0.0.1:8090", "G", "127.0.0.1:8091", "B"}));
 }
 
 TEST_F(DesktopShellTest, TheWindowIsTheScreenThatPicksTheContentArea) {

@@ -178,7 +178,9 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
     ports_ = std::make_unique<ports::Ports>(ports::Ports{*scheduler_, *clock_, *log_, *bridge_, *http_,
                                                          *files_, *alerts_, *textFields_, *webView_,
                                                          *location_, *audio_, *system_, *guard_});
-    app_ = std::make_unique<app::App>(*ports_, app::Deployment{settings.site});
+    const app::MapServices maps{settings.mapScheme, settings.googleHost, settings.googleKey,
+                                settings.baiduHost, settings.baiduKey};
+    app_ = std::make_unique<app::App>(*ports_, app::Deployment{settings.site, maps});
     canvas_->setStage(&app_->stage);
     canvas_->setKeyHandler([this](const ports::KeyEvent& key) { return system_->raiseKey(key); });
 }
