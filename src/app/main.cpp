@@ -1,8 +1,11 @@
 #include "app/main.h"
 
+#include <algorithm>
+
 #include "app/plugins/HistorySaver.h"
 #include "app/plugins/PlayDelegate.h"
 #include "app/plugins/UIBase.h"
+#include "app/plugins/WorkoutJournal.h"
 #include "app/plugins/bluetooth.h"
 #include "app/plugins/database.h"
 #include "app/plugins/i18n.h"
@@ -45,6 +48,34 @@ std::string App::str(const std::string& key) const { return i18n_ ? i18n_->str(k
 
 bool App::hasScene(const std::string& name) const { return registered_.count(name) > 0; }
 
+void App::offerLeftOverWorkouts() {
+    if (leftOversOffered_) return;
+    leftOversOffered_ = true;
+    for (const plugins::WorkoutJournal::Entry& entry : journal_->leftOver()) {
+        const std::int64_t workout = entry.workout;
+        const plugins::HistoryRow row = entry.row;
+        // The trace's first line begins with the local date and time of the workout's start.
+        const std::string started = row.detail.substr(0, row.detail.find(',', row.detail.find(',') + 1));
+        std::string when = started;
+        std::replace(when.begin(), when.end(), ',', ' ');
+        ports.log.write("A workout of " + when + " was not saved when the app ended; asking whether to keep it");
+        ports.alert.show("Unsaved workout",
+                         "The app ended during a workout of " + when + " (" + row.time +
+                             " s) before it was saved. Keep it in the history?",
+                         // "Keep" last: the desktop's default and Escape button, so a
+                         // hasty key press never drops a workout.
+                         {"Discard", "Keep"}, [this, workout, row](int button) {
+                             if (button == 2) {
+                                 historySaver_->save(row, [this, workout] { journal_->forget(workout); });
+                                 ports.log.write("The unsaved workout is kept");
+                             } else {
+                                 journal_->forget(workout);
+                                 ports.log.write("The unsaved workout is discarded");
+                             }
+                         });
+    }
+}
+
 void App::registerScenes() {
     auto add = [this](const std::string& name, auto make) {
         registered_.insert(name);
@@ -82,6 +113,9 @@ void App::start() {
     database_->open();
     historySaver_ = std::make_unique<plugins::HistorySaver>(*database_, ports.scheduler, ports.alert, ports.log,
                                                             [this] { return str("sorry"); });
+    journal_ = std::make_unique<plugins::WorkoutJournal>(
+        ports.files.path(plugins::WorkoutJournal::kFileName, ports::BaseDir::Documents).value_or(""), ports.files,
+        ports.log);
     i18n_ = std::make_unique<plugins::I18n>(system.localeIdentifier(), system.language(), ports.log);
     ui_ = std::make_unique<plugins::UIBase>(*this);
     play_ = std::make_unique<plugins::PlayDelegate>(*this);

@@ -20,6 +20,7 @@
 namespace pacelink::plugins {
 class Database;
 class HistorySaver;
+class WorkoutJournal;
 class I18n;
 class Bluetooth;
 class UIBase;
@@ -56,6 +57,11 @@ public:
     plugins::Database& database() { return *database_; }
     // Writes workout records, keeping those that meet a store in use until it is free.
     plugins::HistorySaver& historySaver() { return *historySaver_; }
+    // What saving each workout under way would write, kept so that a crash loses none of it.
+    plugins::WorkoutJournal& journal() { return *journal_; }
+    // Offers, once a run, to keep each workout that a previous run left unsaved: "Keep"
+    // writes its record, "Discard" drops it. The menu calls this when it is shown.
+    void offerLeftOverWorkouts();
     plugins::I18n& i18n() { return *i18n_; }
     plugins::UIBase& ui() { return *ui_; }
     // The shared workout screen that every workout mode builds.
@@ -76,6 +82,8 @@ private:
     std::unique_ptr<widgets::Toolkit> toolkit_;
     std::unique_ptr<plugins::Database> database_;
     std::unique_ptr<plugins::HistorySaver> historySaver_;
+    std::unique_ptr<plugins::WorkoutJournal> journal_;
+    bool leftOversOffered_ = false;
     std::unique_ptr<plugins::I18n> i18n_;
     std::unique_ptr<plugins::UIBase> ui_;
     std::unique_ptr<plugins::Bluetooth> bluetooth_;

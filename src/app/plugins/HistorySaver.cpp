@@ -18,8 +18,8 @@ HistorySaver::HistorySaver(Database& database, ports::Scheduler& scheduler, port
                            ports::Log& log, std::function<std::string()> title)
     : database_(database), scheduler_(scheduler), alerts_(alerts), log_(log), title_(std::move(title)) {}
 
-void HistorySaver::save(const HistoryRow& row) {
-    waiting_.push_back(row);
+void HistorySaver::save(const HistoryRow& row, std::function<void()> onWritten) {
+    waiting_.push_back({row, std::move(onWritten)});
     // A record never overtakes one that is still waiting.
     if (waiting_.size() > 1) return;
     if (!writeWaiting()) scheduleRetry();
@@ -27,12 +27,14 @@ void HistorySaver::save(const HistoryRow& row) {
 
 bool HistorySaver::writeWaiting() {
     while (!waiting_.empty()) {
-        const WriteResult result = database_.insertHistory(waiting_.front());
+        const WriteResult result = database_.insertHistory(waiting_.front().row);
         if (!result && result.problem == WriteProblem::InUse) {
             if (tries_ == 0) log_.write("The workout is kept until the store is free: " + result.error);
             return false;
         }
+        const std::function<void()> onWritten = std::move(waiting_.front().onWritten);
         waiting_.pop_front();
+        if (result && onWritten) onWritten();
         if (!result) {
             // The record is lost: say so, rather than leave as if it had been kept.
             log_.write("The workout could not be saved: " + result.error);
@@ -51,8 +53,7 @@ void HistorySaver::scheduleRetry() {
     if (scheduled_) return;
     scheduled_ = true;
     const std::int64_t delay = tries_ < kQuickRetries ? kQuickRetryMs : kSlowRetryMs;
-    scheduler_.after(delay, [this, token = std::weak_ptr<int>(alive_)] {
-        if (token.expired()) return;
+    lifetime_.after(delay, [this] {
         scheduled_ = false;
         retry();
     });

@@ -11,16 +11,18 @@
 //   reason is given up with the alert that it could not be saved.
 // - `saveBeforeExit` tries the waiting records one last time when the app ends and logs
 //   every one that is lost.
+// - `onWritten`, given with a record, runs once that record is in the store, and never
+//   for a record that is given up or lost.
 // - Ownership: borrows the store and the ports, which must outlive it. Timers still due
 //   after it is gone do nothing.
 
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "app/plugins/database.h"
+#include "engine/ports/Lifetime.h"
 #include "engine/ports/Log.h"
 #include "engine/ports/NativeAlert.h"
 #include "engine/ports/Scheduler.h"
@@ -37,7 +39,7 @@ public:
     HistorySaver(Database& database, ports::Scheduler& scheduler, ports::NativeAlert& alerts, ports::Log& log,
                  std::function<std::string()> title);
 
-    void save(const HistoryRow& row);
+    void save(const HistoryRow& row, std::function<void()> onWritten = {});
     void saveBeforeExit();
     std::size_t waiting() const { return waiting_.size(); }
 
@@ -53,11 +55,15 @@ private:
     ports::NativeAlert& alerts_;
     ports::Log& log_;
     std::function<std::string()> title_;
-    std::deque<HistoryRow> waiting_;
+    struct Waiting {
+        HistoryRow row;
+        std::function<void()> onWritten;
+    };
+    std::deque<Waiting> waiting_;
     int tries_ = 0;
     bool scheduled_ = false;
     bool toldKept_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    ports::Lifetime lifetime_{scheduler_};
 };
 
 }  // namespace pacelink::plugins

@@ -4,6 +4,7 @@
 #include "app/plugins/LedText.h"
 #include "app/plugins/PlayShared.h"
 #include "app/plugins/UIBase.h"
+#include "app/plugins/WorkoutJournal.h"
 #include "app/plugins/database.h"
 
 namespace pacelink::plugins {
@@ -80,6 +81,7 @@ void PlayDelegate::createPlayUI(const std::string& programKey, display::Group& r
     // 3. The trace writer runs from the first start; nothing is armed yet.
     hasStarted_ = false;
     saved_ = false;
+    journalWorkout_ = 0;
     // 4. The overlays, the furniture, the readings and the controls.
     createPauseOverlay(*ui_.pauseGroup.lock());
     createCounter(*ui_.counterGroup.lock());
@@ -312,6 +314,7 @@ void PlayDelegate::installReadDistance() {
 void PlayDelegate::armTrace() {
     if (hasStarted_) return;
     hasStarted_ = true;
+    journalWorkout_ = app_.journal().begin();
     afterInWorkout(kTraceMs, [this] { loopWriteHistoryData(); });
 }
 

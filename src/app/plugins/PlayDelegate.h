@@ -101,6 +101,8 @@ struct PlayUnitLables {
 std::string traceNumber(double value);
 // One trace line of eleven fields joined by ",", ending in "\r\n"; `now` is local time.
 std::string traceLine(const app::AppState& state, const ports::LocalTime& now);
+// The last line that saving adds: the same, marked stopped unless the workout is paused.
+std::string closingTraceLine(const app::AppState& state, const ports::LocalTime& now);
 // Distance over hours as the full number text; "0" for no time.
 std::string averageSpeedText(double distance, int seconds);
 // A distance for the history row: at most two decimals, no trailing zeros.
@@ -168,6 +170,9 @@ public:
     // The trace: one line now, and one run of the five-second chain.
     void addCurrentStatusToDetailString();
     void loopWriteHistoryData();
+    // Keeps what saving now would write in the journal, so a crash loses at most this line's
+    // five seconds.
+    void journalWorkout();
 
     // The default reading handlers, in the form the link passes the readings.
     void readStatus2(const std::string& flagBitsB);
@@ -252,7 +257,7 @@ private:
         std::string detail;
     };
     HistoryRow historyRow(const Figures& figures) const;
-    void insertHistory(const HistoryRow& row);
+    void insertHistory(const HistoryRow& row, std::function<void()> onWritten = {});
 
     // Runs `fn` after `ms` while the workout that set it is the current one; between
     // workouts nothing is set and 0 is given.
@@ -269,6 +274,8 @@ private:
     bool hasStarted_ = false;
     // The current workout has gone through saveGameData.
     bool saved_ = false;
+    // The current workout's number in the journal of workouts under way.
+    std::int64_t journalWorkout_ = 0;
     ports::Scheduler::TimerId hideSliderTimer_ = 0;
     ports::Scheduler::TimerId canChangeFromMapHighTimer_ = 0;
     HeartChart heartChart_;

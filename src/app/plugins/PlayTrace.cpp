@@ -7,6 +7,7 @@
 #include "app/main.h"
 #include "app/plugins/HistorySaver.h"
 #include "app/plugins/PlayDelegate.h"
+#include "app/plugins/WorkoutJournal.h"
 #include "app/plugins/database.h"
 #include "app/plugins/tools.h"
 
@@ -38,14 +39,16 @@ std::string traceNumber(double value) {
     return text;
 }
 
-std::string traceLine(const app::AppState& s, const ports::LocalTime& now) {
+namespace {
+
+// The trace line with the given run-state mark ("P" paused, "S" stopped, "" running).
+std::string markedTraceLine(const app::AppState& s, const ports::LocalTime& now, const char* state) {
     std::array<char, 32> date{};
     std::snprintf(date.data(), date.size(), "%02d/%02d/%04d", now.month, now.day, now.year);
     std::array<char, 32> clock{};
     std::snprintf(clock.data(), clock.size(), "%02d:%02d:%02d", now.hour, now.minute, now.second);
     // Three digits of watts: the text of watts plus 1000 without its first character.
     const std::string watts = numberToText(s.watt + 1000).substr(1);
-    const char* state = s.isPause ? "P" : s.isEnd ? "S" : "";
     std::string line;
     line.reserve(64);
     line.append(date.data()).append(",").append(clock.data()).append(",");
@@ -60,6 +63,16 @@ std::string traceLine(const app::AppState& s, const ports::LocalTime& now) {
     line.append(s.isGetMetric == app::kMetric ? "M" : "E");
     line.append("\r\n");
     return line;
+}
+
+}  // namespace
+
+std::string traceLine(const app::AppState& s, const ports::LocalTime& now) {
+    return markedTraceLine(s, now, s.isPause ? "P" : s.isEnd ? "S" : "");
+}
+
+std::string closingTraceLine(const app::AppState& s, const ports::LocalTime& now) {
+    return markedTraceLine(s, now, s.isPause ? "P" : "S");
 }
 
 std::string averageSpeedText(double distance, int seconds) {
@@ -91,16 +104,34 @@ void PlayDelegate::addCurrentStatusToDetailString() {
 void PlayDelegate::loopWriteHistoryData() {
     if (app_.state.isEnd) return;
     addCurrentStatusToDetailString();
+    journalWorkout();
     afterInWorkout(kTraceMs, [this] { loopWriteHistoryData(); });
+}
+
+void PlayDelegate::journalWorkout() {
+    const auto& s = app_.state;
+    if (s.time <= kShortestSavedSeconds) return;
+    // Exactly what saveGameData would write now: it stops the workout first, so its own
+    // last line carries the stopped mark.
+    const std::string detail = s.detail + closingTraceLine(s, app_.ports.clock.localNow());
+    app_.journal().record(journalWorkout_,
+                          historyRow({s.distance, s.time, s.cal, s.step, s.rpm, s.watt, s.heart, detail}));
 }
 
 void PlayDelegate::saveGameData() {
     saved_ = true;
     stopGame();
     const auto& s = app_.state;
-    if (s.time <= kShortestSavedSeconds) return;
+    auto& journal = app_.journal();
+    const std::int64_t workout = journalWorkout_;
+    if (s.time <= kShortestSavedSeconds) {
+        journal.forget(workout);
+        return;
+    }
     addCurrentStatusToDetailString();
-    insertHistory(historyRow({s.distance, s.time, s.cal, s.step, s.rpm, s.watt, s.heart, s.detail}));
+    // The journal goes only once the record is in the store, which a store in use delays.
+    insertHistory(historyRow({s.distance, s.time, s.cal, s.step, s.rpm, s.watt, s.heart, s.detail}),
+                  [&journal, workout] { journal.forget(workout); });
 }
 
 void PlayDelegate::saveOnQuit() {
@@ -136,8 +167,8 @@ HistoryRow PlayDelegate::historyRow(const Figures& figures) const {
     return row;
 }
 
-void PlayDelegate::insertHistory(const HistoryRow& row) {
-    app_.historySaver().save(row);
+void PlayDelegate::insertHistory(const HistoryRow& row, std::function<void()> onWritten) {
+    app_.historySaver().save(row, std::move(onWritten));
 }
 
 }  // namespace pacelink::plugins

@@ -215,6 +215,7 @@ void Menu::show(scenegraph::Phase phase) {
     }
     app_.state.refreshBtnConnect = lifetime_.bind([this] { refreshBtnConnect(); });
     refreshBtnConnect();
+    app_.offerLeftOverWorkouts();
 }
 
 void Menu::hide(scenegraph::Phase phase) {
