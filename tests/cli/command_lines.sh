@@ -17,10 +17,8 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
 failures=0
 
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=helpers.sh
+source "$(dirname "$0")/helpers.sh"
 
 # expect STATUS TEXT PROGRAM ARGS...: the status, and TEXT in the one line of stderr (or in
 # stdout when the status is 0).

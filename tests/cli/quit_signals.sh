@@ -16,19 +16,8 @@ unset DISPLAY WAYLAND_DISPLAY
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
 failures=0
 
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# waitFor FILE TEXT: up to 60 s until TEXT stands in FILE.
-waitFor() {
-  for _ in $(seq 600); do
-    grep -qF -- "$2" "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=helpers.sh
+source "$(dirname "$0")/helpers.sh"
 
 signalNumber() {
   kill -l "$1"

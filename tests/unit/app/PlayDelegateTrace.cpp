@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+
 #include "PlayDelegateFixture.h"
 #include "app/plugins/HistorySaver.h"
 #include "app/plugins/tools.h"
@@ -287,6 +289,9 @@ TEST_P(SavingUnderALock, TheRecordIsKeptUntilTheStoreIsFreeAndTheUserIsToldWhich
     advance(500 + 800);
     EXPECT_EQ(app().scenes.currentName(), "menu");
     EXPECT_TRUE(io_.alerts.shown.empty());
+    // Until the record is in the store, the journal keeps the workout for the next start.
+    const std::string journal = root_ + "/documents/unsaved-workout.db";
+    EXPECT_TRUE(std::filesystem::exists(journal));
 
     if (c.releaseAfterMs > 0) {
         advance(c.releaseAfterMs - 1300);
@@ -307,6 +312,7 @@ TEST_P(SavingUnderALock, TheRecordIsKeptUntilTheStoreIsFreeAndTheUserIsToldWhich
     if (c.releaseAfterMs > 0) {
         EXPECT_EQ(historyRows().size(), c.rows);
     }
+    EXPECT_EQ(std::filesystem::exists(journal), c.rows == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
