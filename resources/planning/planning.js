@@ -332,7 +332,9 @@ var planning = (function () {
                 routeList.appendChild(item);
             });
             routeList.hidden = routes.length === 0;
-            if (map && routes.length) map.show(routes[0]);
+            if (!map) return;
+            if (routes.length) map.show(routes[0]);
+            else map.clear();
         }
 
         function planStraight() {

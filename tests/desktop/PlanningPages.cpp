@@ -1,8 +1,9 @@
-// The two route-planning pages in the real web view, with the map services out of reach:
+// The two route-planning pages in the real web view. With the map services out of reach
 // each page must say so, plan a straight route between typed positions and answer with
-// the route text the app reads. The services' addresses are blocked by the test, so the
-// run needs no network and does not depend on how a missing network fails. Run under
-// xvfb-run with the desktop's own platform, as a user's window is.
+// the route text the app reads; with a stand-in for the service's script (fixtures/) it
+// must answer the route the user chose among the service's. The network is blocked by the
+// test, so the run needs none and does not depend on how a missing network fails. Run
+// under xvfb-run with the desktop's own platform, as a user's window is.
 
 #include <gtest/gtest.h>
 
@@ -67,12 +68,18 @@ protected:
         QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(nullptr);
     }
 
-    // The page filled with the query text, then shown; answers land in `heard`.
-    void show(const QString& page) {
+    // The page filled with the query text, then shown; answers land in `heard`. With a
+    // stand-in, the service's script address is replaced by that file beside the page.
+    void show(const QString& page, const char* scriptAddress = nullptr, const QString& standIn = {}) {
         QFile source(dir.filePath(page));
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         QByteArray html = source.readAll();
         html.replace("initDataValue", kQuery);
+        if (scriptAddress) {
+            ASSERT_TRUE(html.contains(scriptAddress));
+            html.replace(scriptAddress, standIn.toUtf8());
+            ASSERT_TRUE(QFile::copy(QString(PACELINK_TEST_FIXTURES) + "/" + standIn, dir.filePath(standIn)));
+        }
         QFile filled(dir.filePath("1767000000.html"));
         ASSERT_TRUE(filled.open(QIODevice::WriteOnly));
         filled.write(html);
@@ -101,13 +108,24 @@ protected:
         })) << "the page never said the service cannot be reached";
     }
 
-    void plan(const QString& start, const QString& end) {
-        evaluate("document.getElementById('start').value = '" + start +
-                 "';"
-                 "document.getElementById('end').value = '" +
-                 end +
-                 "';"
+    void waitForTheMap() {
+        ASSERT_TRUE(spinUntil([&] { return evaluate("window.fakeMapMade ? 'yes' : 'no'") == "yes"; }));
+        EXPECT_EQ(evaluate("String(document.body.classList.contains('offline'))"), "false");
+    }
+
+    // clang-format off
+    void plan(const QString& start, const QString& end, const QString& mode = "walking") {
+        evaluate("document.getElementById('start').value = '" + start + "';"
+                 "document.getElementById('end').value = '" + end + "';"
+                 "document.getElementById('mode').value = '" + mode + "';"
                  "document.getElementById('go').click(); ''");
+    }
+    // clang-format on
+
+    void choose(int route) {
+        const QString button = "document.getElementById('choose" + QString::number(route) + "')";
+        ASSERT_TRUE(spinUntil([&] { return evaluate(button + " ? 'yes' : 'no'") == "yes"; }));
+        evaluate(button + ".click(); ''");
     }
 
     // The route text of the single answer, checked to be a road answer.
@@ -143,7 +161,7 @@ TEST_F(PlanningPagesTest, GooglePagePlansAStraightRouteOffline) {
     EXPECT_EQ(evaluate("document.getElementById('start').value"), "40.7034, -114.1825")
         << "the start is the centre the app passed";
     plan("40.7034, -114.1825", "40.7134, -114.1825");
-    evaluate("document.getElementById('choose0').click(); ''");
+    choose(0);
 
     const QJsonObject json = answeredRoute('0');
     const QJsonObject route = json["routes"].toArray().at(0).toObject();
@@ -164,7 +182,7 @@ TEST_F(PlanningPagesTest, BaiduPagePlansAStraightRouteOffline) {
     waitForTheOfflineForm();
     EXPECT_EQ(interceptor.blocked.front(), "api.map.baidu.com");
     plan("39.915, 116.404", "39.915, 116.414");
-    evaluate("document.getElementById('choose0').click(); ''");
+    choose(0);
 
     const QJsonObject json = answeredRoute('0');
     const QJsonArray points = json["points"].toArray();
@@ -172,6 +190,42 @@ TEST_F(PlanningPagesTest, BaiduPagePlansAStraightRouteOffline) {
     EXPECT_DOUBLE_EQ(points.first().toObject()["lng"].toDouble(), 116.404);
     EXPECT_DOUBLE_EQ(points.last().toObject()["lng"].toDouble(), 116.414);
     EXPECT_GT(json["distance"].toDouble(), 800);
+}
+
+TEST_F(PlanningPagesTest, GooglePageAnswersTheRouteChosenAmongTheServicesAlternatives) {
+    show("gmapplan.html", "https://maps.googleapis.com/maps/api/js", "fake_google_maps.js");
+    waitForTheMap();
+    plan("40.7, -114.18", "Reno", "bicycling");
+    choose(1);
+    EXPECT_EQ(evaluate("JSON.stringify(window.fakeRequest.origin)"), R"({"lat":40.7,"lng":-114.18})")
+        << "typed coordinates are a position";
+    EXPECT_EQ(evaluate("window.fakeRequest.destination"), "Reno") << "other text is a place to look up";
+    EXPECT_EQ(evaluate("window.fakeRequest.travelMode"), "BICYCLING");
+
+    const QJsonObject json = answeredRoute('1');
+    const QJsonArray routes = json["routes"].toArray();
+    ASSERT_EQ(routes.size(), 3) << "the number picks among all the routes sent";
+    const QJsonObject chosen = routes.at(1).toObject();
+    EXPECT_EQ(chosen["overview_polyline"].toString(), "_second");
+    EXPECT_EQ(chosen["overview_path"].toArray().size(), 3);
+    EXPECT_DOUBLE_EQ(chosen["overview_path"].toArray().at(1).toObject()["lng"].toDouble(), -114.17);
+    EXPECT_EQ(chosen["legs"].toArray().at(0).toObject()["distance"].toObject()["value"].toInt(), 2345);
+    EXPECT_FALSE(chosen.contains("steps")) << "the answer carries only what the app reads";
+}
+
+TEST_F(PlanningPagesTest, BaiduPageAnswersTheChosenPlanAsOneLine) {
+    show("baiduplan.html", "https://api.map.baidu.com/api", "fake_baidu_maps.js");
+    waitForTheMap();
+    plan("39.915, 116.404", "39.925, 116.414", "bicycling");
+    choose(1);
+    EXPECT_EQ(evaluate("window.fakeSearch.kind"), "riding");
+
+    const QJsonObject json = answeredRoute('0');
+    const QJsonArray points = json["points"].toArray();
+    ASSERT_EQ(points.size(), 3) << "the plan's two routes joined, their shared point once";
+    EXPECT_DOUBLE_EQ(points.at(1).toObject()["lat"].toDouble(), 39.92);
+    EXPECT_DOUBLE_EQ(points.at(2).toObject()["lng"].toDouble(), 116.414);
+    EXPECT_EQ(json["distance"].toInt(), 1530);
 }
 
 TEST_F(PlanningPagesTest, TypingMistakesAreShownAndExitAnswers) {
