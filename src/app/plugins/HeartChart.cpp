@@ -1,5 +1,6 @@
 #include "app/plugins/HeartChart.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace pacelink::plugins {
@@ -44,12 +45,12 @@ void HeartChart::create(const std::shared_ptr<display::Group>& layer, double con
 
 void HeartChart::reset() {
     lifetime_.reset();
+    moving_.clear();
     parked_.clear();
+    parkedWatchDueMs_ = 0;
+    timer_ = 0;
+    timerDueMs_ = 0;
     newest_.reset();
-}
-
-void HeartChart::later(std::int64_t ms, std::function<void()> fn) {
-    lifetime_.afterWithin(ms, slackMs(), std::move(fn));
 }
 
 void HeartChart::addMarker(int heartrate) {
@@ -60,9 +61,8 @@ void HeartChart::addMarker(int heartrate) {
     const double y = background->y - kChartPointsPerBeat * (heartrate - kChartFloorBpm);
     const std::int64_t now = scheduler_.nowMs();
     // At the console's pace a marker has long moved off when the next rate comes. Frames
-    // that come faster would stack markers on the same spot, each with a timer of its own,
-    // and a flood of them would grow without bound; the latest rate takes the waiting
-    // marker's place instead.
+    // that come faster would stack markers on the same spot, and a flood of them would
+    // grow without bound; the latest rate takes the waiting marker's place instead.
     if (const auto waiting = newest_.lock(); waiting && now < newestPlacedMs_ + kMarkerFirstMoveMs) {
         waiting->y = y;
         return;
@@ -74,11 +74,14 @@ void HeartChart::addMarker(int heartrate) {
     marker->y = y;
     newest_ = marker;
     newestPlacedMs_ = now;
-    schedule(Marker{marker, now + kMarkerFirstMoveMs});
+    moving_.push_back(Marker{marker, now + kMarkerFirstMoveMs});
+    arm();
 }
 
-void HeartChart::schedule(const Marker& marker) {
-    later(marker.stepDueMs - scheduler_.nowMs(), [this, marker] { move(marker); });
+void HeartChart::visibilityChanged() {
+    // The timer set with the old slack goes, and one with the new slack takes its place.
+    timerDueMs_ = 0;
+    arm();
 }
 
 std::int64_t HeartChart::slackMs() const {
@@ -86,56 +89,90 @@ std::int64_t HeartChart::slackMs() const {
     return layer && layer->isVisible ? kMarkerSlackShownMs : kMarkerSlackHiddenMs;
 }
 
-void HeartChart::move(Marker marker) {
-    const auto image = marker.image.lock();
-    const Motion motion = motion_();
-    // Once the workout has ended the line stands still where it is.
-    if (!image || motion == Motion::Ended) return;
-    const auto background = background_.lock();
-    if (!background) return;
-    if (motion == Motion::Halted) {
-        park(marker.image);
-        return;
+void HeartChart::arm() {
+    std::int64_t due = 0;
+    for (const Marker& marker : moving_) {
+        if (due == 0 || marker.stepDueMs < due) due = marker.stepDueMs;
     }
+    if (parkedWatchDueMs_ != 0 && (due == 0 || parkedWatchDueMs_ < due)) due = parkedWatchDueMs_;
+    if (due == timerDueMs_ && timer_ != 0) return;
+    if (timer_ != 0) scheduler_.cancel(timer_);
+    timer_ = 0;
+    timerDueMs_ = due;
+    if (due == 0) return;
+    timer_ = lifetime_.afterWithin(std::max<std::int64_t>(due - scheduler_.nowMs(), 0), slackMs(), [this] {
+        timer_ = 0;
+        timerDueMs_ = 0;
+        tick();
+    });
+}
+
+void HeartChart::tick() {
+    const std::int64_t now = scheduler_.nowMs();
+    const Motion motion = motion_();
+    const auto background = background_.lock();
+    std::vector<Marker> moving;
+    moving.reserve(moving_.size());
+    for (Marker& marker : moving_) {
+        if (marker.stepDueMs > now) {
+            moving.push_back(marker);
+            continue;
+        }
+        const auto image = marker.image.lock();
+        // Once the workout has ended the line stands still where it is.
+        if (!image || !background || motion == Motion::Ended) continue;
+        if (motion == Motion::Halted) {
+            park(marker.image, now);
+            continue;
+        }
+        if (step(marker, *image, *background, now)) moving.push_back(marker);
+    }
+    moving_ = std::move(moving);
+    if (parkedWatchDueMs_ != 0 && parkedWatchDueMs_ <= now) watchParked(motion, now);
+    arm();
+}
+
+bool HeartChart::step(Marker& marker, display::Image& image, const display::Image& background, std::int64_t now) {
     // A step that comes late, because the platform used the slack, takes the steps it
     // missed as well, so the line scrolls at the same speed however the loop wakes.
-    const std::int64_t steps = 1 + (scheduler_.nowMs() - marker.stepDueMs) / kMarkerStepMs;
+    const std::int64_t steps = 1 + (now - marker.stepDueMs) / kMarkerStepMs;
     marker.stepDueMs += steps * kMarkerStepMs;
-    image->x -= static_cast<double>(steps);
-    if (image->x < background->x + kMarkerEndMargin) {
-        image->removeSelf();
-        return;
+    image.x -= static_cast<double>(steps);
+    if (image.x < background.x + kMarkerEndMargin) {
+        image.removeSelf();
+        return false;
     }
-    schedule(marker);
+    return true;
 }
 
-void HeartChart::park(const std::weak_ptr<display::Image>& marker) {
+void HeartChart::park(const std::weak_ptr<display::Image>& marker, std::int64_t now) {
     // A paused workout still takes a marker for every frame, and the ready screen waits
-    // paused for as long as the user likes. Were each standing marker to keep its own
-    // timer, the timers would pile up with the length of the pause; one timer for all of
-    // them keeps the cost flat, and the line moves off together on the same step.
+    // paused for as long as the user likes: the standing markers are looked at together,
+    // so the cost stays flat however long the pause, and the line moves off on one step.
     parked_.push_back(marker);
-    if (parked_.size() == 1) watchParkedLater();
+    if (parked_.size() == 1) parkedWatchDueMs_ = now + kMarkerStepMs;
 }
 
-void HeartChart::watchParkedLater() {
-    later(kMarkerStepMs, [this] { watchParked(); });
-}
-
-void HeartChart::watchParked() {
-    const Motion motion = motion_();
+void HeartChart::watchParked(Motion motion, std::int64_t now) {
     if (motion == Motion::Ended) {
         parked_.clear();
+        parkedWatchDueMs_ = 0;
         return;
     }
     if (motion == Motion::Halted) {
-        watchParkedLater();
+        parkedWatchDueMs_ = now + kMarkerStepMs;
         return;
     }
+    parkedWatchDueMs_ = 0;
+    const auto background = background_.lock();
     const std::vector<std::weak_ptr<display::Image>> parked = std::move(parked_);
     parked_.clear();
-    const std::int64_t now = scheduler_.nowMs();
-    for (const auto& marker : parked) move(Marker{marker, now});
+    for (const auto& standing : parked) {
+        const auto image = standing.lock();
+        if (!image || !background) continue;
+        Marker marker{standing, now};
+        if (step(marker, *image, *background, now)) moving_.push_back(marker);
+    }
 }
 
 }  // namespace pacelink::plugins

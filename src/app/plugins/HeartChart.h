@@ -14,10 +14,15 @@
 //   each workout's layer with `create`: a frame clipped to the picture, holding the picture
 //   and the markers. They belong to the screen's root group; the chart holds weak handles
 //   only, so a marker whose screen is gone is left alone.
-// - Timers: a moving marker steps on a timer of its own, with a slack that lets the
-//   platform wake once for several markers; markers that stand while the chart is halted
-//   wait together on one timer, so a long pause costs one timer however many markers
-//   pile up. Every timer ends with `reset` (which `create` also does) and with the chart.
+// - Timers: one timer drives every marker, set for the earliest step that any marker has
+//   due, with a slack that lets the platform wake at its own pace: about a display frame
+//   while the chart shows, and up to a second while nobody sees it. A step that runs late
+//   takes the steps it missed, so whenever the markers are drawn they stand where stepping
+//   each on its own 10 ms grid puts them; a virtual scheduler, which runs each timer on its
+//   deadline, steps them exactly so. Markers that stand while the chart is halted are
+//   looked at every 10 ms by the same timer, however many pile up. The timer ends with
+//   `reset` (which `create` also does) and with the chart; `visibilityChanged` re-arms it
+//   with the slack of the chart's new state.
 // - Motion: the chart asks `motion` at every step. Halted markers stand where they are and
 //   set off together on the same step; once Ended they stand for good.
 
@@ -42,7 +47,7 @@ public:
     // How late a marker's step may come, so that the platform can wake once for several
     // steps: about a display frame while the chart shows, far more while nobody sees it.
     static constexpr std::int64_t kMarkerSlackShownMs = 30;
-    static constexpr std::int64_t kMarkerSlackHiddenMs = 250;
+    static constexpr std::int64_t kMarkerSlackHiddenMs = 1000;
     // Heart rates up to this draw no marker; each beat above it lifts one by 0.81.
     static constexpr int kChartFloorBpm = 40;
     static constexpr double kChartPointsPerBeat = 0.81;
@@ -64,6 +69,8 @@ public:
     // A marker for `heartrate`; none for 40 beats or fewer, or when the chart is gone. Within
     // the newest marker's first 100 ms the rate lifts or lowers that marker instead.
     void addMarker(int heartrate);
+    // The layer was shown or hidden: the next step comes with the slack of the new state.
+    void visibilityChanged();
 
     const display::Handle<display::Group>& frame() const { return frame_; }
     const display::Handle<display::Image>& background() const { return background_; }
@@ -75,13 +82,14 @@ private:
         std::int64_t stepDueMs;
     };
 
-    void schedule(const Marker& marker);
-    void move(Marker marker);
-    void park(const std::weak_ptr<display::Image>& marker);
-    void watchParkedLater();
-    void watchParked();
-    // Runs `fn` after `ms`, with the slack for the chart as it is shown now.
-    void later(std::int64_t ms, std::function<void()> fn);
+    // Runs every step due by now, then sets the timer for the next one.
+    void tick();
+    // Moves a marker by the steps due by `now`; false when it has left the chart.
+    bool step(Marker& marker, display::Image& image, const display::Image& background, std::int64_t now);
+    void park(const std::weak_ptr<display::Image>& marker, std::int64_t now);
+    void watchParked(Motion motion, std::int64_t now);
+    // Sets the one timer for the earliest step due, or none when nothing moves or waits.
+    void arm();
     std::int64_t slackMs() const;
 
     ports::Scheduler& scheduler_;
@@ -89,8 +97,13 @@ private:
     display::Handle<display::Group> layer_;
     display::Handle<display::Group> frame_;
     display::Handle<display::Image> background_;
-    // Markers standing still while the chart is halted, waiting on one timer.
+    std::vector<Marker> moving_;
+    // Markers standing still while the chart is halted, and when they are looked at next.
     std::vector<std::weak_ptr<display::Image>> parked_;
+    std::int64_t parkedWatchDueMs_ = 0;
+    // The one timer, and the deadline it is set for (0: none).
+    ports::Scheduler::TimerId timer_ = 0;
+    std::int64_t timerDueMs_ = 0;
     // The newest marker and when it was placed, so that a rate before its first step can
     // take it over.
     std::weak_ptr<display::Image> newest_;

@@ -240,6 +240,7 @@ void PlayDelegate::createHeartButton(display::Group& group) {
         const auto& s = app_.state;
         if (!s.canTouch || !s.isStart || s.isEnd) return;
         setLayer(ui_.heartChartGroup, isShown(ui_.heartChartGroup) ? Layer::Hide : Layer::Show);
+        heartChart_.visibilityChanged();
     });
     heart->addTapListener([toggleChart](const display::TapEvent&) {
         toggleChart();

@@ -91,6 +91,28 @@ TEST_F(HeartChartTest, RatesBeforeTheNewestMarkerMovesUpdateItInsteadOfAddingOne
     }
 }
 
+TEST_F(HeartChartTest, MarkersOfEveryPhaseShareOneTimerAndEachStepsOnItsOwnGrid) {
+    // Placed 3 ms and 7 ms off the first one's 10 ms grid, and one on it.
+    const std::int64_t placedMs[] = {0, 503, 1007, 1500};
+    std::vector<std::shared_ptr<display::Object>> placed;
+    for (const std::int64_t at : placedMs) {
+        scheduler.advance(at - scheduler.nowMs());
+        chart->addMarker(90);
+        placed.push_back(markers().back());
+        EXPECT_EQ(scheduler.pendingCount(), 1u);
+    }
+    for (const std::int64_t probe : {1599, 1600, 1605, 1609, 1610, 2003, 2400}) {
+        scheduler.advance(probe - scheduler.nowMs());
+        SCOPED_TRACE(probe);
+        EXPECT_EQ(scheduler.pendingCount(), 1u);
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            const std::int64_t moving = probe - placedMs[i] - HeartChart::kMarkerFirstMoveMs;
+            const double steps = moving < 0 ? 0 : static_cast<double>(1 + moving / HeartChart::kMarkerStepMs);
+            EXPECT_DOUBLE_EQ(placed[i]->x, rightEdge() - steps) << "marker " << i;
+        }
+    }
+}
+
 TEST_F(HeartChartTest, HaltedMarkersWaitOnOneTimerAndSetOffTogether) {
     chart->addMarker(90);
     scheduler.advance(HeartChart::kMarkerFirstMoveMs + 50);
