@@ -159,8 +159,9 @@ TEST_F(Readings, MarkersScrollLeftWhileRunningStandStillWhilePausedAndLeaveAtThe
 }
 
 TEST_F(Readings, AMarkerWhoseStepsComeLateMakesUpTheStepsItMissed) {
-    // A platform may run a marker's timer as late as its slack allows; whenever the marker
-    // then moves, it lands where stepping every 10 ms would have put it.
+    // A platform may run a marker's timer as late as its slack allows (up to a second while
+    // the chart is hidden); whenever the marker then moves, it lands where stepping every
+    // 10 ms would have put it.
     for (const bool chartShown : {false, true}) {
         SCOPED_TRACE(chartShown ? "chart shown" : "chart hidden");
         scheduler().runSlackTimersLate(true);
@@ -173,7 +174,7 @@ TEST_F(Readings, AMarkerWhoseStepsComeLateMakesUpTheStepsItMissed) {
         const double start = marker->x;
         int moves = 0;
         double last = start;
-        for (std::int64_t since = 1; since <= 1500 && marker->isInTree(); ++since) {
+        for (std::int64_t since = 1; since <= 2500 && marker->isInTree(); ++since) {
             advance(1);
             const double onTime = since < 100 ? start : start - static_cast<double>(1 + (since - 100) / 10);
             EXPECT_GE(marker->x, onTime) << "ahead at " << since << " ms";
