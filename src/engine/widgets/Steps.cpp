@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <array>
+#include <charconv>
+#include <system_error>
 
 namespace pacelink::widgets {
 
@@ -28,9 +30,11 @@ double snapToStep(double value, double min, double max, double step, int decimal
 }
 
 std::string formatDecimals(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text = buffer;
+    // Room for the largest double written out in full, with its decimals.
+    std::array<char, 512> buffer{};
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
+                                       std::clamp(decimals, 0, 100));
+    std::string text(buffer.data(), written.ec == std::errc() ? written.ptr : buffer.data());
     // A tiny negative value printed as "-0.0" reads as a fault to the user.
     if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
     return text;
