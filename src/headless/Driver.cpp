@@ -42,7 +42,7 @@ Commands, one a line (blank lines and lines starting with # are skipped):
   advance MS             move virtual time and run what falls due (at most a year)
   tap NAME | tap "TEXT"  tap the topmost visible object with that name, or that text
   touch PHASE X Y        a raw touch (began, moved, ended, cancelled) in content coordinates
-  slide NAME VALUE       move the named slider to VALUE and release it
+  slide NAME VALUE       move the named slider or drag button to VALUE and release it
   connect | disconnect   the bridge's connecting and disconnecting events; a simulated
                          console is out of reach from a disconnect to the next connect
   frame HEX              a frame from the console arrives

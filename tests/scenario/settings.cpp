@@ -248,6 +248,22 @@ TEST(SettingsPush, WithoutAConsoleAWeightChangeIsStoredAndNothingLocks) {
     EXPECT_EQ(currentUser(session)["imweight"], 198);
 }
 
+TEST(SettingsBluetooth, TheConnectButtonFollowsTheLinkAndDisconnects) {
+    DriverSession session;
+    openSettings(session);
+    session.run("connect\n");
+    EXPECT_EQ(session.textOf("btnConnect_LABEL"), "Connecting...");
+    EXPECT_TRUE(session.app().state.canTouch);
+    session.run(std::string("frame ") + kStatusFrame + "\n");
+    EXPECT_EQ(session.textOf("btnConnect_LABEL"), "Treadmill");
+    session.run("advance 5000\ntap btnConnect\n");
+    EXPECT_EQ(session.textOf("btnConnect_LABEL"), "Connect to device");
+    EXPECT_FALSE(session.app().state.isConnected);
+    // No console to push to: a weight change locks nothing now.
+    session.run("slide btnmweight 75\n");
+    EXPECT_EQ(session.textOf("WIN_LOCK_LABEL"), "<none>");
+}
+
 TEST(SettingsBluetooth, TheTickBoxStoresTheModeAndShowsTheHeartIcon) {
     DriverSession session;
     openSettings(session);
