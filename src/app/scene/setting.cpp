@@ -103,6 +103,7 @@ void Setting::buildUserControls(display::Group& view) {
     spec.width = 170;
     spec.height = 30;
     spec.returnKey = ports::ReturnKey::Done;
+    spec.align = ports::TextFieldAlign::Center;
     spec.text = profile_.nickname;
     nicknameField_ = app_.ports.textFields.create(
         spec, lifetime_.bind([this](ports::TextFieldPhase phase, const std::string& text) {

@@ -19,8 +19,7 @@ constexpr const char* kCancelButton = "btnLoginCancel";
 constexpr const char* kFailBox = "LOGIN_FAIL_ALERT";
 constexpr const char* kTransportError = "error";
 
-ports::TextFieldSpec fieldSpec(const std::string& name, double x, double y, ports::TextFieldKind kind,
-                               const std::string& placeholder) {
+ports::TextFieldSpec fieldSpec(const std::string& name, double x, double y, ports::TextFieldKind kind) {
     ports::TextFieldSpec spec;
     spec.name = name;
     spec.x = x;
@@ -29,7 +28,7 @@ ports::TextFieldSpec fieldSpec(const std::string& name, double x, double y, port
     spec.height = kFieldHeight;
     spec.kind = kind;
     spec.returnKey = ports::ReturnKey::Done;
-    spec.placeholder = placeholder;
+    spec.align = ports::TextFieldAlign::Center;
     return spec;
 }
 
@@ -75,10 +74,10 @@ void LoginOverlay::build(display::Group& view) {
         if (phase == ports::TextFieldPhase::Submitted) app_.ports.textFields.clearFocus();
     };
     userName_ = app_.ports.textFields.create(
-        fieldSpec("username", middle, height / 2 - 70, ports::TextFieldKind::Plain, ""),
+        fieldSpec("username", middle, height / 2 - 70, ports::TextFieldKind::Plain),
         lifetime_.bind(closeKeyboard));
     password_ = app_.ports.textFields.create(
-        fieldSpec("password", middle, height / 2 - 25, ports::TextFieldKind::Secure, ""),
+        fieldSpec("password", middle, height / 2 - 25, ports::TextFieldKind::Secure),
         lifetime_.bind(closeKeyboard));
     showInputs(false);
 

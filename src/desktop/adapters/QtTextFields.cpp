@@ -49,6 +49,8 @@ QtTextField::QtTextField(ports::ErrorGuard& guard, QWidget* host, ports::TextFie
     editor_->setObjectName(QString::fromStdString(spec_.name));
     editor_->setText(QString::fromStdString(spec_.text));
     editor_->setPlaceholderText(QString::fromStdString(spec_.placeholder));
+    editor_->setAlignment(spec_.align == ports::TextFieldAlign::Center ? Qt::AlignCenter
+                                                                       : Qt::AlignLeft | Qt::AlignVCenter);
     editor_->setEchoMode(spec_.kind == ports::TextFieldKind::Secure ? QLineEdit::Password
                                                                     : QLineEdit::Normal);
     editor_->installEventFilter(this);

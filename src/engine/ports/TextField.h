@@ -12,6 +12,7 @@ namespace pacelink::ports {
 enum class TextFieldKind { Plain, Secure };
 enum class TextFieldPhase { Began, Editing, Ended, Submitted };
 enum class ReturnKey { Done, Next, Go, Search };
+enum class TextFieldAlign { Left, Center };
 
 struct TextFieldSpec {
     std::string name;
@@ -21,6 +22,7 @@ struct TextFieldSpec {
     std::string text;
     std::string placeholder;
     double fontSize = 16;
+    TextFieldAlign align = TextFieldAlign::Left;
 };
 
 class TextField {
