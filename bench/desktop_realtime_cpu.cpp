@@ -5,8 +5,11 @@
 //   - a quick-start workout on the simulated treadmill (target: under 1 %),
 //   - the same with the heart-rate chart shown, which scrolls all the time.
 // Each case runs `pacelink --script` with a script that gets to the state, then measures
-// the process's CPU time from /proc between two points a minute apart. A case takes a
-// little over a minute; the whole program about four.
+// the process's CPU time from /proc between two points a minute apart, and how often the
+// event thread woke (its voluntary context switches) in that minute; the case with the
+// chart also reports its CPU as a multiple of the plain quick start's, measured just
+// before it in the same run. A case takes a little over a minute; the whole program about
+// four.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -37,7 +40,21 @@ const std::string kQuickStart = kToMenu + "tap quick\nadvance 1500\ntap startBtn
 struct Sample {
     double cpuSeconds = 0;
     double residentMb = 0;
+    double eventThreadWakes = 0;
 };
+
+// The plain quick start's share of a core, for the chart case's ratio; 0 until measured.
+double plainQuickStartPercent = 0;
+
+// The voluntary context switches of the process's main thread, the event thread: each is a
+// wait for the next event that ended.
+double wakesOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stod(line.substr(line.find(':') + 1));
+    }
+    return 0;
+}
 
 Sample sample(pid_t pid) {
     Sample result;
@@ -53,16 +70,19 @@ Sample sample(pid_t pid) {
         result.residentMb =
             std::stod(values[21]) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
     }
+    result.eventThreadWakes = wakesOf(pid);
     return result;
 }
 
-void measure(benchmark::State& state, const std::string& script) {
+// Gives the share of one core that the case used.
+double measure(benchmark::State& state, const std::string& script) {
     char scriptPath[] = "/tmp/pacelink-bench-XXXXXX";
     const int fd = mkstemp(scriptPath);
     if (fd < 0) {
         state.SkipWithError("no temporary file for the script");
-        return;
+        return 0;
     }
+    double percent = 0;
     const std::string text =
         script + "advance " + std::to_string((kSettleSeconds + kMeasureSeconds + 5) * 1000) + "\n";
     if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
@@ -91,10 +111,13 @@ void measure(benchmark::State& state, const std::string& script) {
         const Sample after = sample(pid);
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
-        state.counters["core_percent"] = 100 * (after.cpuSeconds - before.cpuSeconds) / kMeasureSeconds;
+        percent = 100 * (after.cpuSeconds - before.cpuSeconds) / kMeasureSeconds;
+        state.counters["core_percent"] = percent;
         state.counters["resident_MB"] = after.residentMb;
+        state.counters["wakes_per_s"] = (after.eventThreadWakes - before.eventThreadWakes) / kMeasureSeconds;
     }
     unlink(scriptPath);
+    return percent;
 }
 
 void BM_MenuIdle(benchmark::State& state) {
@@ -103,12 +126,13 @@ void BM_MenuIdle(benchmark::State& state) {
 BENCHMARK(BM_MenuIdle)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_QuickStartWorkout(benchmark::State& state) {
-    measure(state, kQuickStart);
+    plainQuickStartPercent = measure(state, kQuickStart);
 }
 BENCHMARK(BM_QuickStartWorkout)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_QuickStartWorkoutWithTheHeartChart(benchmark::State& state) {
-    measure(state, kQuickStart + "advance 5000\ntap heartButton\n");
+    const double percent = measure(state, kQuickStart + "advance 5000\ntap heartButton\n");
+    if (plainQuickStartPercent > 0) state.counters["times_plain_quick_start"] = percent / plainQuickStartPercent;
 }
 BENCHMARK(BM_QuickStartWorkoutWithTheHeartChart)->Iterations(1)->Unit(benchmark::kSecond);
 
