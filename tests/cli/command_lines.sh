@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The command lines of the three programs, run as a user runs them, without a display:
+# The command lines of the programs, run as a user runs them, without a display:
 # help and version answer; a wrong option or value is one line on stderr that names the
 # option and the value, with status 2; a failed driver command makes status 1 while the
 # driver goes on; the driver leaves no folder of its own behind.
@@ -10,6 +10,7 @@ bin=$1
 headless=$bin/src/headless/pacelink-headless
 app=$bin/src/desktop/pacelink
 sim=$bin/src/desktop/pacelink-sim
+stub=$bin/tools/map-stub/pacelink-map-stub
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # No display and a home of its own: nothing here may depend on the machine's desktop.
@@ -42,7 +43,7 @@ expect() {
 }
 
 version=$(sed -n 's/^project(pacelink VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
-for program in "$app" "$headless" "$sim"; do
+for program in "$app" "$headless" "$sim" "$stub"; do
   expect 0 "--version" "$program" --help
   expect 0 "$(basename "$program") $version" "$program" --version
   expect 2 "unknown option --frobnicate" "$program" --frobnicate
@@ -72,6 +73,8 @@ cases=(
   "$sim|--kind \"car\"|--kind car"
   "$sim|--units \"furlongs\"|--units furlongs"
   "$sim|--port needs a value|--port"
+  "$stub|--port \"http\"|--port http"
+  "$stub|--address \"0.0.0.0\"|--address 0.0.0.0"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r program text args <<<"$row"

@@ -160,6 +160,10 @@ std::string loggedQuery(const httplib::Request& request) {
 
 }  // namespace
 
+bool isLoopback(const std::string& address) {
+    return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+}
+
 double elevationAt(double lat, double lng) {
     // Hills about 2 km across and 80 m high: slopes of a few degrees, up to about 7.
     const double toRadians = std::numbers::pi / 180;
@@ -281,8 +285,7 @@ void MapStub::route() {
 }
 
 std::optional<int> MapStub::bind(const std::string& address, int port) {
-    const bool loopback = address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
-    if (!loopback) return std::nullopt;
+    if (!isLoopback(address)) return std::nullopt;
     if (port == 0) {
         const int bound = server_.bind_to_any_port(address);
         return bound > 0 ? std::optional<int>(bound) : std::nullopt;

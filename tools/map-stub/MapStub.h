@@ -36,6 +36,10 @@ struct StubOptions {
 // How a service writes a position: Google the latitude first, Baidu the longitude.
 enum class Order { LatFirst, LngFirst };
 
+// Whether `address` is one of this machine's loopback addresses ("localhost", 127.x.x.x or
+// ::1), the only ones the stub listens on.
+bool isLoopback(const std::string& address);
+
 // The height in metres of the stub's landscape at a position.
 double elevationAt(double lat, double lng);
 
