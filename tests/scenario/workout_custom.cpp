@@ -2,6 +2,8 @@
 // rows, shown again on the next visit, and run with their segments, their last-seconds
 // guard on the console's readings, their end and their history row.
 
+#include <sqlite3.h>
+
 #include "workoutSupport.h"
 #include "app/main.h"
 #include "app/plugins/UIBase.h"
@@ -141,6 +143,20 @@ TEST(UserPrograms, LeavingWhileDrawingStoresNothing) {
     screen.session.run("tap back\nadvance 1400\n");
     EXPECT_EQ(screen.scene(), "menu");
     EXPECT_EQ(screen.row(4)["Speeds"], kZeros);
+}
+
+TEST(UserPrograms, AProgramWhoseRowTheFileLacksIsAddedWhenSaved) {
+    UserProgram screen;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((screen.session.documents() + "/data.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM custom WHERE num = 2 AND isMetric = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    screen.open("trea_cus_5", 2);
+    EXPECT_EQ(screen.session.textOf("cmdSpeed"), "0.0");
+    screen.draw(barX(1), kSpeedFoot - 0.25 * kTreadmillBar);
+    screen.session.run("tap editStartBtn\nadvance 100\n");
+    EXPECT_EQ(screen.row(2)["Speeds"], listWith({{1, "4.6"}}));
 }
 
 // Touches at the edges of the bars' columns and rows on a treadmill of 0.8 to 16 km/h and

@@ -723,6 +723,13 @@ WriteResult Database::saveCustom(int num, int isMetric, const std::string& speed
                {speeds, inclines, resistances, std::int64_t{num}, std::int64_t{isMetric}});
 }
 
+WriteResult Database::insertCustom(int num, int isMetric, const std::string& speeds,
+                                   const std::string& inclines, const std::string& resistances) {
+    return write(
+        sql({"INSERT INTO ", kCustomTable, " (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)"}),
+        {std::int64_t{num}, std::int64_t{isMetric}, speeds, inclines, resistances});
+}
+
 WriteResult Database::insertHistory(const HistoryRow& row) {
     const SqlValue savetime = row.savetime.empty() ? SqlValue(nullptr) : SqlValue(row.savetime);
     return write(

@@ -195,6 +195,9 @@ public:
     std::optional<CustomRow> getCustom(int num, int isMetric);
     WriteResult saveCustom(int num, int isMetric, const std::string& speeds, const std::string& inclines,
                            const std::string& resistances);
+    // Adds the row of a program that a file written elsewhere lacks.
+    WriteResult insertCustom(int num, int isMetric, const std::string& speeds, const std::string& inclines,
+                             const std::string& resistances);
 
     // Workout history.
     WriteResult insertHistory(const HistoryRow& row);

@@ -193,8 +193,9 @@ void CustomProgram::readStoredProgram() {
     inclines_ = {};
     resistances_ = {};
     const std::optional<plugins::CustomRow> row = database_.getCustom(num_, kStoredUnitKey);
+    hasStoredRow_ = row.has_value();
     if (!row) {
-        log_.write("User program " + std::to_string(num_) + " has no stored row; it starts empty");
+        log_.write("User program " + std::to_string(num_) + " has no stored row; it starts empty and is added when saved");
         return;
     }
     const auto read = [&](const std::string& text, UserProfile& into, const char* column) {
@@ -472,10 +473,16 @@ void CustomProgram::closeEditor() {
 }
 
 void CustomProgram::saveCustom() {
+    const std::string speeds = createValuesStrToDB(speeds_);
+    const std::string inclines = createValuesStrToDB(inclines_);
+    const std::string resistances = createValuesStrToDB(resistances_);
     const plugins::WriteResult result =
-        database_.saveCustom(num_, kStoredUnitKey, createValuesStrToDB(speeds_), createValuesStrToDB(inclines_),
-                             createValuesStrToDB(resistances_));
-    if (result) return;
+        hasStoredRow_ ? database_.saveCustom(num_, kStoredUnitKey, speeds, inclines, resistances)
+                      : database_.insertCustom(num_, kStoredUnitKey, speeds, inclines, resistances);
+    if (result) {
+        hasStoredRow_ = true;
+        return;
+    }
     log_.write("User program " + std::to_string(num_) + " could not be saved: " + result.error);
     alerts_.show(i18n_.str("sorry"), kNotSaved, {"OK"}, [](int) {});
 }

@@ -166,6 +166,8 @@ private:
     const plugins::I18n& i18n_;
 
     int num_ = 0;
+    // Whether the store held the program's row; a file written elsewhere may lack it.
+    bool hasStoredRow_ = false;
     UserProfile speeds_{};
     UserProfile inclines_{};
     UserProfile resistances_{};

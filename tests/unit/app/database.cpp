@@ -441,6 +441,12 @@ TEST_F(DatabaseTest, UserProgramsAreReadAndRewrittenByNumberAndUnitKey) {
     EXPECT_EQ(store.getCustom(5, 1), std::nullopt);
     EXPECT_EQ(rows("SELECT typeof(num), typeof(isMetric), typeof(Speeds) FROM custom WHERE id = 2"),
               (Rows{{"text:integer", "text:integer", "text:text"}}));
+
+    // A row that a foreign file lacks is added with the same storage classes.
+    ASSERT_TRUE(store.insertCustom(5, 1, speeds, inclines, kZeros.substr(5)));
+    EXPECT_EQ(store.getCustom(5, 1), (CustomRow{9, 5, 1, speeds, inclines, kZeros.substr(5)}));
+    EXPECT_EQ(rows("SELECT typeof(num), typeof(isMetric), typeof(Resistances) FROM custom WHERE id = 9"),
+              (Rows{{"text:integer", "text:integer", "text:text"}}));
 }
 
 TEST_F(DatabaseTest, RoutesAreListedByServiceHighestIdFirst) {
