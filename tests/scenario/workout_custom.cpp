@@ -4,10 +4,10 @@
 
 #include <sqlite3.h>
 
-#include "workoutSupport.h"
 #include "app/main.h"
 #include "app/plugins/UIBase.h"
 #include "app/plugins/database.h"
+#include "workoutSupport.h"
 
 using nlohmann::json;
 
@@ -149,7 +149,9 @@ TEST(UserPrograms, AProgramWhoseRowTheFileLacksIsAddedWhenSaved) {
     UserProgram screen;
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((screen.session.documents() + "/data.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM custom WHERE num = 2 AND isMetric = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "DELETE FROM custom WHERE num = 2 AND isMetric = 1", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 
     screen.open("trea_cus_5", 2);
@@ -174,11 +176,12 @@ TEST(UserPrograms, DrawingAtTheEdgesOfTheBars) {
         {"just inside the last column", kBarsLeft + 359.5, mid, listWith({{20, "8.4"}}), kZeros},
         {"on the right edge of the last column", kBarsLeft + 360, mid, kZeros, kZeros},
         {"on the top of the speed row", barX(2), kSpeedFoot - kTreadmillBar, kZeros, kZeros},
-        {"just under the top of the speed row", barX(2), kSpeedFoot - kTreadmillBar + 0.1, listWith({{2, "16"}}),
-         kZeros},
+        {"just under the top of the speed row", barX(2), kSpeedFoot - kTreadmillBar + 0.1,
+         listWith({{2, "16"}}), kZeros},
         // The speed row's foot lies inside the incline row: only the incline is set there.
         {"just past the foot of the speed row", barX(2), kSpeedFoot + 0.01, kZeros, listWith({{2, "14"}})},
-        {"where the two rows overlap", barX(2), kSpeedFoot - 1, listWith({{2, "0.9"}}), listWith({{2, "14"}})},
+        {"where the two rows overlap", barX(2), kSpeedFoot - 1, listWith({{2, "0.9"}}),
+         listWith({{2, "14"}})},
         {"on the foot of the incline row", barX(2), kInclineFoot, kZeros, kZeros},
         // The incline row's top lies inside the speed row, near the speed row's foot.
         {"just under the top of the incline row", barX(2), kInclineFoot - kTreadmillBar + 0.1,
@@ -279,7 +282,8 @@ TEST(UserPrograms, ProgramThreeRunsFortyMinutesAndIgnoresReadingsJustBeforeEachB
     EXPECT_EQ(screen.session.textOf("endText"), "E N D");
     // The next data frame stops the machine.
     DataFrame frame;
-    const auto sent = DriverSession::valuesOf(screen.session.run("frame " + frame.hex() + "\nadvance 2500\n"), "sent");
+    const auto sent =
+        DriverSession::valuesOf(screen.session.run("frame " + frame.hex() + "\nadvance 2500\n"), "sent");
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kStopFrame), 4);
 
     screen.session.run("tap back\nadvance 1000\n");

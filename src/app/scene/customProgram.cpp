@@ -39,7 +39,8 @@ constexpr const char* kTimeSlider = "SLIDER_TIME";
 constexpr const char* kSpeedSlider = "SLIDER_SPEED";
 constexpr const char* kInclineSlider = "SLIDER_INCLINE";
 constexpr const char* kResistanceSlider = "SLIDER_RESISTANCE";
-constexpr const char* kNotSaved = "The user program could not be saved; it runs, but it will be drawn anew next time.";
+constexpr const char* kNotSaved =
+    "The user program could not be saved; it runs, but it will be drawn anew next time.";
 constexpr display::Color kTrack{1, 1, 1, 0.18};
 constexpr display::Color kSpeedFill{0.33203125, 0.94140625, 0.0234375, 1};
 constexpr display::Color kInclineFill{1, 0.2, 0.2, 1};
@@ -103,7 +104,9 @@ BarRowPlace barRowPlace(BarRow row, double screenH) {
     return {kResistanceFootShare * screenH, kResistanceBarShare * screenH};
 }
 
-double barsLeft(double screenW) { return kBarsLeftShare * screenW + kBarsLeftInset; }
+double barsLeft(double screenW) {
+    return kBarsLeftShare * screenW + kBarsLeftInset;
+}
 
 std::optional<int> barAt(double x, double screenW) {
     const double d = x - barsLeft(screenW);
@@ -131,7 +134,9 @@ int CustomProgram::defaultMinutes(int num) {
     return kDefaultMinutes[static_cast<std::size_t>(num - 1)];
 }
 
-bool CustomProgram::isTreadmill() const { return state_.device == app::kDevTreadmill; }
+bool CustomProgram::isTreadmill() const {
+    return state_.device == app::kDevTreadmill;
+}
 
 double CustomProgram::span(BarRow row) const {
     switch (row) {
@@ -195,7 +200,8 @@ void CustomProgram::readStoredProgram() {
     const std::optional<plugins::CustomRow> row = database_.getCustom(num_, kStoredUnitKey);
     hasStoredRow_ = row.has_value();
     if (!row) {
-        log_.write("User program " + std::to_string(num_) + " has no stored row; it starts empty and is added when saved");
+        log_.write("User program " + std::to_string(num_) +
+                   " has no stored row; it starts empty and is added when saved");
         return;
     }
     const auto read = [&](const std::string& text, UserProfile& into, const char* column) {
@@ -223,7 +229,9 @@ void CustomProgram::installControlHooks() {
     });
 }
 
-void CustomProgram::loadProgramDatas() { duration_ = defaultMinutes(num_) * 60; }
+void CustomProgram::loadProgramDatas() {
+    duration_ = defaultMinutes(num_) * 60;
+}
 
 void CustomProgram::createBars(display::Group& group, BarRowHandles& bars, BarRow row, const char* prefix) {
     const BarRowPlace place = barRowPlace(row, state_.screenH);
@@ -314,8 +322,10 @@ void CustomProgram::drawResistanceBarsValue(int value) {
 
 void CustomProgram::createProgressLine(display::Group& group) {
     const BarRowPlace top = barRowPlace(isTreadmill() ? BarRow::Speed : BarRow::Resistance, state_.screenH);
-    const double bottom = barRowPlace(isTreadmill() ? BarRow::Incline : BarRow::Resistance, state_.screenH).foot;
-    auto line = group.make<display::Image>("images/program/line.png", kLineWidth, bottom - (top.foot - top.length));
+    const double bottom =
+        barRowPlace(isTreadmill() ? BarRow::Incline : BarRow::Resistance, state_.screenH).foot;
+    auto line =
+        group.make<display::Image>("images/program/line.png", kLineWidth, bottom - (top.foot - top.length));
     line->name = "progressLine";
     line->anchorY = 0;
     line->y = top.foot - top.length;
@@ -408,8 +418,8 @@ void CustomProgram::openEditor(display::Group& view) {
     start->y = state_.screenH * kEditorIconShare;
     start->addTouchListener([](const display::TouchEvent&) { return true; });
     start->addTapListener([leave = lifetime_.bind([this] {
-                              if (state_.canTouch) closeEditor();
-                          })](const display::TapEvent&) {
+        if (state_.canTouch) closeEditor();
+    })](const display::TapEvent&) {
         leave();
         return true;
     });
@@ -491,7 +501,8 @@ void CustomProgram::readTime(int elapsed) {
     const int remaining = duration_ - elapsed;
     if (remaining > 0) {
         const int segmentSeconds = duration_ / kUserSegments;
-        const int segment = std::clamp(segmentSeconds > 0 ? elapsed / segmentSeconds + 1 : 1, 1, kUserSegments);
+        const int segment =
+            std::clamp(segmentSeconds > 0 ? elapsed / segmentSeconds + 1 : 1, 1, kUserSegments);
         if (segment != segment_) {
             segment_ = segment;
             switchTargets();
@@ -533,7 +544,9 @@ void CustomProgram::showEnd() {
     end->y = state_.screenH / 2;
 }
 
-bool CustomProgram::settled() const { return isSettled(state_.time, duration_ / kUserSegments); }
+bool CustomProgram::settled() const {
+    return isSettled(state_.time, duration_ / kUserSegments);
+}
 
 void CustomProgram::readSpeed(double speed) {
     auto& s = state_;
@@ -556,7 +569,8 @@ void CustomProgram::readIncline(const std::string& hexDigits) {
         return;
     }
     auto& s = state_;
-    if (!settled() || s.shows.mType || *value < s.minIncline || *value > s.maxIncline || *value == s.cmdIncline) {
+    if (!settled() || s.shows.mType || *value < s.minIncline || *value > s.maxIncline ||
+        *value == s.cmdIncline) {
         return;
     }
     s.cmdIncline = *value;

@@ -93,9 +93,10 @@ public:
     static constexpr int kMinMinutes = 10;
     static constexpr int kMaxMinutes = 99;
 
-    CustomProgram(app::AppState& state, ports::Scheduler& scheduler, ports::Log& log, ports::NativeAlert& alerts,
-                  scenegraph::SceneManager& scenes, widgets::Toolkit& toolkit, plugins::UIBase& ui,
-                  plugins::PlayDelegate& play, plugins::Database& database, const plugins::I18n& i18n)
+    CustomProgram(app::AppState& state, ports::Scheduler& scheduler, ports::Log& log,
+                  ports::NativeAlert& alerts, scenegraph::SceneManager& scenes, widgets::Toolkit& toolkit,
+                  plugins::UIBase& ui, plugins::PlayDelegate& play, plugins::Database& database,
+                  const plugins::I18n& i18n)
         : state_(state),
           log_(log),
           alerts_(alerts),
