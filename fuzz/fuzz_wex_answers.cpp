@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -51,11 +52,12 @@ void checkParsers(std::string_view answer) {
         }
     }
     for (const plugins::PlannedWorkout& workout : Wex::parseWorkouts(answer, log)) {
-        if (workout.month < 1 || workout.month > 12 || workout.day < 1 || workout.day > 31 || workout.year < 1 ||
-            workout.year > 9999) {
-            broken("a planned workout on an impossible date");
+        if (workout.date.empty() || workout.name.empty() || workout.minutesText.empty()) {
+            broken("a planned workout with an empty field");
         }
-        if (workout.name.empty() || !isAmount(workout.minutes)) broken("a planned workout with no name or time");
+        if (!isAmount(workout.minutes) || workout.minutes * 60 > std::numeric_limits<int>::max()) {
+            broken("a planned workout whose length is no amount of whole seconds");
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/plugins/i18n.h"
 #include "app/plugins/tools.h"
 #include "app/plugins/wex.h"
+#include "app/scene/calendar.h"
 #include "app/scene/customProgram.h"
 #include "app/scene/devicelist.h"
 #include "app/scene/loading.h"
@@ -96,6 +97,10 @@ void App::registerScenes() {
     // The settings screen reaches the store, the link's state, the toolkit, the native
     // fields and the cloud service, so it takes the app as the menu does.
     add("setting", [this] { return std::make_unique<scene::Setting>(*this); });
+    add("calendar", [this] {
+        return std::make_unique<scene::Calendar>(state, ports.scheduler, ports.clock, ports.alert, ports.log, database(),
+                                                 wex(), ui(), toolkit(), i18n());
+    });
 }
 
 void App::start() {
@@ -139,6 +144,7 @@ void App::start() {
         ports.log.warning("The setting site is " + plugins::maskSecrets(state.site) +
                           ", not an https address: the cloud account's password would travel in clear");
     }
+    wex_ = std::make_unique<plugins::Wex>(ports.http, ports.log, state.site);
     state.screenW = area.screenW;
     state.screenH = area.screenH;
     state.speed = state.minSpeed;

@@ -25,6 +25,7 @@ class I18n;
 class Bluetooth;
 class UIBase;
 class PlayDelegate;
+class Wex;
 }  // namespace pacelink::plugins
 
 namespace pacelink::app {
@@ -68,6 +69,8 @@ public:
     plugins::PlayDelegate& play() { return *play_; }
     // Nothing in the simulator, where the link module is not loaded.
     plugins::Bluetooth* bluetooth() { return bluetooth_.get(); }
+    // The cloud account service at the deployment's `site`.
+    plugins::Wex& wex() { return *wex_; }
 
     // The text of a key in the active string table.
     std::string str(const std::string& key) const;
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<plugins::UIBase> ui_;
     std::unique_ptr<plugins::Bluetooth> bluetooth_;
     std::unique_ptr<plugins::PlayDelegate> play_;
+    std::unique_ptr<plugins::Wex> wex_;
 };
 
 }  // namespace pacelink::app

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "app/plugins/tools.h"
@@ -37,28 +38,25 @@ std::optional<double> parseAmount(std::string_view text) {
     return value;
 }
 
-std::optional<int> parseWhole(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+// The largest planned length whose seconds still fit the app's whole-second run time.
+constexpr double kMaxMinutes = std::numeric_limits<int>::max() / 60;
+
+// The service leaves fields empty at will, and its readers count only those with text.
+std::vector<std::string> nonEmptyFields(std::string_view text) {
+    std::vector<std::string> fields;
+    for (const std::string& field : split(text, ",")) {
+        const std::string_view value = trimmed(field);
+        if (!value.empty()) fields.emplace_back(value);
+    }
+    return fields;
 }
 
 std::optional<PlannedWorkout> parseWorkoutLine(std::string_view line) {
-    std::vector<std::string> fields = split(line, ",");
-    for (std::string& field : fields) field = std::string(trimmed(field));
-    while (!fields.empty() && fields.back().empty()) fields.pop_back();
-    if (fields.size() != 3 || fields[1].empty()) return std::nullopt;
-
-    const std::vector<std::string> date = split(fields[0], "/");
-    if (date.size() != 3) return std::nullopt;
-    const std::optional<int> month = parseWhole(date[0]);
-    const std::optional<int> day = parseWhole(date[1]);
-    const std::optional<int> year = parseWhole(date[2]);
+    const std::vector<std::string> fields = nonEmptyFields(line);
+    if (fields.size() < 3) return std::nullopt;
     const std::optional<double> minutes = parseAmount(fields[2]);
-    if (!month || !day || !year || !minutes) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *year < 1 || *year > 9999) return std::nullopt;
-    return PlannedWorkout{*month, *day, *year, fields[1], *minutes};
+    if (!minutes || *minutes > kMaxMinutes) return std::nullopt;
+    return PlannedWorkout{fields[0], fields[1], fields[2], *minutes};
 }
 
 std::string describe(const ports::HttpRequest& request) {
@@ -127,11 +125,7 @@ std::optional<WexLogin> Wex::parseLogin(std::string_view answer) {
 }
 
 std::optional<WexProfile> Wex::parseProfile(std::string_view answer) {
-    std::vector<std::string> fields;
-    for (const std::string& field : split(answer, ",")) {
-        const std::string_view value = trimmed(field);
-        if (!value.empty()) fields.emplace_back(value);
-    }
+    const std::vector<std::string> fields = nonEmptyFields(answer);
     if (fields.size() < kProfileFields) return std::nullopt;
     const std::optional<double> age = parseAmount(fields[3]);
     const std::optional<double> weight = parseAmount(fields[7]);

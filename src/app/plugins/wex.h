@@ -49,11 +49,12 @@ struct WexProfileAnswer {
     std::optional<WexProfile> profile;
 };
 
+// One line of the planned workouts, with its fields as the service wrote them: the date is
+// kept as text because a screen matches it against dates written in the service's own form.
 struct PlannedWorkout {
-    int month = 0;
-    int day = 0;
-    int year = 0;
+    std::string date;
     std::string name;
+    std::string minutesText;
     double minutes = 0;
 
     bool operator==(const PlannedWorkout&) const = default;
@@ -81,7 +82,9 @@ public:
     // eight gives the empty account id.
     static std::optional<WexLogin> parseLogin(std::string_view answer);
     static std::optional<WexProfile> parseProfile(std::string_view answer);
-    // Lines that are not "m/d/yyyy,name,minutes" are skipped and logged.
+    // Empty fields of a line are dropped before its fields are counted. A line with fewer
+    // than three fields left, or whose third is not a number of minutes that whole seconds
+    // can hold, is skipped and logged; fields after the third are ignored.
     static std::vector<PlannedWorkout> parseWorkouts(std::string_view answer, ports::Log& log);
     // True when requests to `site` would carry the password unencrypted: any address but
     // an https one, except those on this machine (127.0.0.1, localhost, [::1]), which never

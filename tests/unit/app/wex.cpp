@@ -160,25 +160,53 @@ TEST_F(WexTest, AnEmptyProfileAnswerMeansNoProfile) {
     EXPECT_EQ(answers[0].profile, std::nullopt);
 }
 
-TEST_F(WexTest, PlannedWorkoutsAreReadLineByLine) {
+TEST_F(WexTest, PlannedWorkoutsAreAGetForTheAccountId) {
     std::vector<WexWorkouts> answers;
     wex_.plannedWorkouts("u/1", [&](const WexWorkouts& answer) { answers.push_back(answer); });
     EXPECT_EQ(lastRequest().method, ports::HttpMethod::Get);
     EXPECT_EQ(lastRequest().url, "http://wex.test/workout.asp?id=u%2F1");
 
-    http_.answer(
-        200,
-        "1/5/2024,Walk,30\r\n\r\n12/31/2023, trea_3 ,45.5\nbad line\n13/1/2024,Walk,10\n2/3/2024,,10\r"
-        "2/30/2024,Walk,ten\n3/4/2024,Walk,20,\n");
+    http_.answer(200, "1/5/2024,Walk,30\r\n\r\n12/31/2023,Ladder,45.5\rbad line\n\n3/4/2024,Walk,20\n");
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].outcome, WexOutcome::Answered);
-    EXPECT_EQ(answers[0].workouts,
-              (std::vector<PlannedWorkout>{
-                  {1, 5, 2024, "Walk", 30}, {12, 31, 2023, "trea_3", 45.5}, {3, 4, 2024, "Walk", 20}}));
-    EXPECT_TRUE(logMentions("bad line"));
-    EXPECT_TRUE(logMentions("13/1/2024"));
-    EXPECT_TRUE(logMentions("2/3/2024"));
-    EXPECT_TRUE(logMentions("2/30/2024,Walk,ten"));
+    EXPECT_EQ(answers[0].workouts, (std::vector<PlannedWorkout>{{"1/5/2024", "Walk", "30", 30},
+                                                                {"12/31/2023", "Ladder", "45.5", 45.5},
+                                                                {"3/4/2024", "Walk", "20", 20}}));
+    EXPECT_TRUE(logMentions("skipped the line \"bad line\""));
+}
+
+TEST(WexAnswers, PlannedWorkoutFieldsAreCountedAfterDroppingEmptyOnes) {
+    struct Case {
+        std::string line;
+        std::optional<PlannedWorkout> workout;  // nothing: the line is skipped
+    };
+    const Case cases[] = {
+        {"3/7/2016,Walk,35", PlannedWorkout{"3/7/2016", "Walk", "35", 35}},
+        {"3/7/2016,,Walk,,35", PlannedWorkout{"3/7/2016", "Walk", "35", 35}},
+        {",3/7/2016,Walk,35,", PlannedWorkout{"3/7/2016", "Walk", "35", 35}},
+        {"3/7/2016, Uphill Climb ,20", PlannedWorkout{"3/7/2016", "Uphill Climb", "20", 20}},
+        {"3/7/2016,Walk,12.5,planned by coach", PlannedWorkout{"3/7/2016", "Walk", "12.5", 12.5}},
+        {"03/07/2016,Walk,35", PlannedWorkout{"03/07/2016", "Walk", "35", 35}},
+        {"3/7/2016,Walk", std::nullopt},
+        {"3/7/2016,,Walk,,", std::nullopt},
+        {"3/7/2016,Walk,ten", std::nullopt},
+        {"3/7/2016,Walk,35min", std::nullopt},
+        {"3/7/2016,Walk,-5", std::nullopt},
+        {"3/7/2016,Walk,inf", std::nullopt},
+        // Longer than whole seconds in the app's run time can hold.
+        {"3/7/2016,Walk,1e300", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        virtualports::RecordingLog log;
+        const std::vector<PlannedWorkout> workouts = Wex::parseWorkouts(c.line, log);
+        if (c.workout) {
+            EXPECT_EQ(workouts, std::vector<PlannedWorkout>{*c.workout});
+        } else {
+            EXPECT_TRUE(workouts.empty());
+            EXPECT_TRUE(log.contains("skipped the line \"" + c.line + "\""));
+        }
+    }
 }
 
 TEST_F(WexTest, EveryRequestReportsTransportFailuresTimeOutsAndOtherStatuses) {
