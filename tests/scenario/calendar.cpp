@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "app/plugins/UIBase.h"
-#include "app/plugins/database.h"
 #include "support/DriverSession.h"
 #include "workoutSupport.h"
 
@@ -19,21 +18,39 @@ constexpr const char* kToMenu = "advance 5000\n";
 constexpr const char* kAccount = "wex 42";
 constexpr const char* kMonday = "2016-03-07 10:00:00";
 
-// A session on the menu whose current profile is linked to the account `kAccount`, as a
-// login leaves it, unless `linked` says otherwise.
+// A session whose current profile is linked to the account `kAccount` by logging in on the
+// settings screen, or left unlinked; `open` then takes the settings screen's calendar
+// button, as a user does.
 struct CalendarSession {
-    explicit CalendarSession(std::vector<std::string> args = {"--wall", kMonday}, bool linked = true)
-        : session(std::move(args)) {
+    enum class Profile { Linked, Unlinked };
+
+    explicit CalendarSession(std::vector<std::string> args = {"--wall", kMonday}, Profile profile = Profile::Linked)
+        : session(std::move(args)), profile(profile) {
         session.run(kToMenu);
-        if (linked) {
-            EXPECT_TRUE(session.app().database().addNewUserFromWEX("Bob", 35, 1, 170, 70, 67, 154, kAccount));
-        }
     }
 
-    // Opens the calendar as its opener does, and gives the events of its building.
+    // The console of that status frame connects, which names the machine.
+    void connect(const std::string& status) {
+        session.run("connect\nadvance 3000\nframe " + status + "\nadvance 1000\n");
+    }
+
+    // Opens the calendar and gives the events of its building.
     std::vector<nlohmann::json> open() {
-        session.app().ui().gotoScene("calendar");
-        return session.run("advance 1000\n");
+        for (int tap = 0; tap < 4 && session.app().scenes.currentName() != "setting"; ++tap) {
+            session.run("tap setting\nadvance 2000\n");
+        }
+        EXPECT_EQ(session.app().scenes.currentName(), "setting");
+        // Opening the settings screen while connected pushes the profile behind a wait.
+        session.run("advance 5000\n");
+        if (profile == Profile::Unlinked) {
+            // The settings screen offers the calendar only to a linked profile, so an
+            // unlinked one can reach it only by a way in that another screen may add.
+            session.app().ui().gotoScene("calendar");
+            return session.run("advance 1000\n");
+        }
+        session.run(std::string("tap \"Login\"\ninput username bob\ninput password pw\ntap btnLogin\n") +
+                    "http 200 LOGIN_OK" + kAccount + "\nhttp 200 1,Bob,2,35,3,male,4,154,5,67\n");
+        return session.run("tap \"Workout Calendar\"\nadvance 1000\n");
     }
 
     // The rows' texts, top to bottom: label and time text of each.
@@ -60,6 +77,7 @@ struct CalendarSession {
     std::vector<nlohmann::json> answer(const std::string& body) { return session.run("http 200 " + body + "\n"); }
 
     DriverSession session;
+    Profile profile;
 };
 
 std::vector<nlohmann::json> eventsOf(const std::vector<nlohmann::json>& events, const std::string& kind) {
@@ -80,6 +98,7 @@ bool logs(const std::vector<nlohmann::json>& events, const std::string& line) {
 TEST(Calendar, AsksForTheLinkedAccountsWorkoutsUnderTheYellowBackground) {
     CalendarSession calendar;
     const auto events = calendar.open();
+    ASSERT_EQ(calendar.session.app().scenes.currentName(), "calendar");
     EXPECT_EQ(calendar.session.textOf("title"), "Workout Calendar");
     const auto requests = eventsOf(events, "request");
     ASSERT_EQ(requests.size(), 1u);
@@ -155,7 +174,7 @@ TEST(Calendar, UphillClimbIsThePresetOfId7UnderTheMachinesPrefix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CalendarSession calendar;
-        if (!c.status.empty()) pacelink::testing::connect(calendar.session, c.status);
+        if (!c.status.empty()) calendar.connect(c.status);
         calendar.open();
         calendar.answer("3/9/2016,Uphill Climb,20");
         EXPECT_EQ(calendar.rows(), std::vector<std::string>{c.label + " | 3/9/2016  20  mins"});
@@ -185,7 +204,7 @@ TEST(Calendar, AFailedRequestShowsTheNetworkAlertAndNoRows) {
 }
 
 TEST(Calendar, AnUnlinkedProfileIsAskedToLogInAndNothingIsSent) {
-    CalendarSession calendar({"--wall", kMonday}, false);
+    CalendarSession calendar({"--wall", kMonday}, CalendarSession::Profile::Unlinked);
     const auto events = calendar.open();
     EXPECT_TRUE(eventsOf(events, "request").empty());
     const auto alerts = eventsOf(events, "alert");
@@ -199,7 +218,7 @@ TEST(Calendar, AnAnswerAfterTheScreenIsLeftDrawsAndSaysNothing) {
     CalendarSession calendar;
     calendar.open();
     calendar.session.run("tap back\nadvance 1000\n");
-    ASSERT_EQ(calendar.session.app().scenes.currentName(), "menu");
+    ASSERT_EQ(calendar.session.app().scenes.currentName(), "setting");
     const auto events = calendar.answer("3/7/2016,Walk,30");
     EXPECT_TRUE(eventsOf(events, "alert").empty());
     EXPECT_TRUE(calendar.goButtons().empty());
