@@ -14,6 +14,7 @@
 #include "app/scene/calendar.h"
 #include "app/scene/customProgram.h"
 #include "app/scene/devicelist.h"
+#include "app/scene/hrcProgram.h"
 #include "app/scene/loading.h"
 #include "app/scene/menu.h"
 #include "app/scene/quick.h"
@@ -100,6 +101,10 @@ void App::registerScenes() {
     add("calendar", [this] {
         return std::make_unique<scene::Calendar>(state, ports.scheduler, ports.clock, ports.alert, ports.log, database(),
                                                  wex(), ui(), toolkit(), i18n());
+    });
+    add("hrcProgram", [this] {
+        return std::make_unique<scene::HrcProgram>(state, ports.scheduler, ports.alert, stage, toolkit(), scenes,
+                                                   ui(), play(), i18n());
     });
 }
 

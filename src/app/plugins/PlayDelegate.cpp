@@ -24,6 +24,8 @@ constexpr double kPanelTopShare = 0.57;
 constexpr double kPanelMargin = 4;
 constexpr double kPanelRadius = 12;
 constexpr double kPanelAlpha = 0.94;
+constexpr double kEndTextSize = 50;
+constexpr display::Color kEndRed{1, 0.45, 0.45, 1};
 constexpr const char* kNoticeName = "NOBT_ALERT";
 constexpr const char* kQuick = "quick";
 constexpr const char* kRoute = "maps";
@@ -373,6 +375,17 @@ void PlayDelegate::tick() {
 
 void PlayDelegate::showTime(const std::string& clock) {
     if (const auto shown = values_.time.lock()) shown->text = toLedString(clock);
+}
+
+void PlayDelegate::showEndText() {
+    const auto nav = ui_.navGroup.lock();
+    if (!nav || !ui_.endText.expired()) return;
+    auto end = nav->make<display::Text>("E N D", "", kEndTextSize);
+    end->name = "endText";
+    end->color = kEndRed;
+    end->x = app_.stage.contentWidth() / 2;
+    end->y = app_.stage.contentHeight() / 2;
+    ui_.endText = end;
 }
 
 void PlayDelegate::pauseAction() {

@@ -72,6 +72,8 @@ struct PlayUi {
     display::Handle<display::Image> heartBackground;
     // The chart's frame: the markers live in it, clipped to the background picture.
     display::Handle<display::Group> heartChartFrame;
+    // The "E N D" text of a mode that ended the workout; empty until then.
+    display::Handle<display::Text> endText;
 };
 
 // The reading displays, all in LED form, with their captions and unit labels.
@@ -194,6 +196,9 @@ public:
     // Moves the named slider, if the screen has it. With `Notify::Yes` the slider's change
     // action shows the slider layer and passes the value on, as the user's move would.
     void setSliderValue(const char* name, double value, widgets::Notify notify);
+    // The "E N D" text that a mode shows when it ends the workout by itself, centred above
+    // every layer; asking again while it shows adds no second one.
+    void showEndText();
 
     const PlayUi& ui() const { return ui_; }
     const PlayReadings& values() const { return values_; }

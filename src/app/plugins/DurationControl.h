@@ -1,0 +1,56 @@
+#pragma once
+// The duration control of a program's pause overlay: the captions "Time" and "Minute" with
+// the chosen minutes between them, and the slider "SLIDER_TIME" above them, from 10 to 99
+// minutes in steps of one. What a move means is the mode's to decide: it is told the
+// minutes chosen and answers with `show`, either of the chosen value (taken) or of its own
+// duration (the control is set back).
+//
+// Contract:
+// - Thread: the event thread only.
+// - Ownership: the texts belong to the group they were put in and the slider to the
+//   toolkit, which the caller names again in `destroy`. The control keeps weak handles, so
+//   a call after its screen has gone changes nothing.
+// - `onChoose` runs for every move of the slider by the user, never for `show`.
+
+#include <functional>
+#include <string>
+
+#include "engine/display/Group.h"
+#include "engine/display/Shapes.h"
+#include "engine/widgets/Slider.h"
+#include "engine/widgets/Toolkit.h"
+
+namespace pacelink::plugins {
+
+class DurationControl {
+public:
+    static constexpr int kMinMinutes = 10;
+    static constexpr int kMaxMinutes = 99;
+    static constexpr const char* kSliderName = "SLIDER_TIME";
+
+    // Where the control stands: its middle, the row of captions and the slider's track.
+    struct Place {
+        double centreX = 0;
+        double captionsY = 0;
+        double sliderY = 0;
+        double sliderWidth = 0;
+    };
+    // The captions in the active language, and the LED font of the minutes.
+    struct Texts {
+        std::string time;
+        std::string minute;
+        std::string ledFont;
+    };
+
+    void create(display::Group& group, widgets::Toolkit& toolkit, const Place& place, const Texts& texts,
+                int minutes, std::function<void(int minutes)> onChoose);
+    // Shows `minutes` between the captions and puts the knob there.
+    void show(int minutes);
+    void destroy(widgets::Toolkit& toolkit);
+
+private:
+    display::Handle<display::Text> minutes_;
+    std::weak_ptr<widgets::Slider> slider_;
+};
+
+}  // namespace pacelink::plugins
