@@ -108,22 +108,40 @@ inline std::vector<std::string> sentAnswering(DriverSession& session, const Data
     return DriverSession::valuesOf(session.run("frame " + frame.hex() + "\nadvance 1500\n"), "sent");
 }
 
-// Moves virtual time in steps of 100 ms for `ms`, answering each control frame the app
-// sends with the data frame that `next` gives, 100 ms after it.
+// A console that answers each control frame the app sends with the data frame that `next`
+// gives, 100 ms after it, while virtual time moves in steps of 100 ms. An answer still owed
+// at the end of one run is sent at the start of the next, so the exchange never pauses
+// between runs.
+class AnsweringConsole {
+public:
+    AnsweringConsole(DriverSession& session, std::function<DataFrame()> next)
+        : session_(session), next_(std::move(next)) {}
+
+    std::vector<nlohmann::json> runTo(std::int64_t at) {
+        std::vector<nlohmann::json> all;
+        while (session_.app().ports.scheduler.nowMs() < at) {
+            std::string answers;
+            for (; due_ > 0; --due_) answers += "frame " + next_().hex() + "\n";
+            const auto events = session_.run("advance 100\n" + answers);
+            all.insert(all.end(), events.begin(), events.end());
+            for (const auto& sent : DriverSession::valuesOf(events, "sent")) {
+                if (isControlFrame(sent)) ++due_;
+            }
+        }
+        return all;
+    }
+    std::vector<nlohmann::json> runFor(std::int64_t ms) { return runTo(session_.app().ports.scheduler.nowMs() + ms); }
+
+private:
+    DriverSession& session_;
+    std::function<DataFrame()> next_;
+    int due_ = 0;
+};
+
+// The same for one run of `ms`.
 inline std::vector<nlohmann::json> runWithConsole(DriverSession& session, std::int64_t ms,
                                                   const std::function<DataFrame()>& next) {
-    std::vector<nlohmann::json> all;
-    int due = 0;
-    for (std::int64_t elapsed = 0; elapsed < ms; elapsed += 100) {
-        std::string answers;
-        for (; due > 0; --due) answers += "frame " + next().hex() + "\n";
-        const auto events = session.run("advance 100\n" + answers);
-        all.insert(all.end(), events.begin(), events.end());
-        for (const auto& sent : DriverSession::valuesOf(events, "sent")) {
-            if (isControlFrame(sent)) ++due;
-        }
-    }
-    return all;
+    return AnsweringConsole(session, next).runFor(ms);
 }
 
 inline std::vector<std::string> traceLines(const std::string& detail) {
