@@ -14,7 +14,12 @@ constexpr std::int64_t kDaySeconds = 86400;
 constexpr double kTopBar = 34;
 constexpr double kRowHeight = 64;
 constexpr double kPictureX = 44;
-constexpr double kTextX = 84;
+constexpr double kTextX = 92;
+// The quick start's picture is round and a program's icon three by two, so each keeps its
+// own shape at the same height.
+constexpr double kPictureHeight = 44;
+constexpr double kQuickPictureWidth = 44;
+constexpr double kProgramPictureWidth = 66;
 constexpr double kGoWidth = 64;
 constexpr double kGoHeight = 32;
 constexpr const char* kWalk = "Walk";
@@ -104,7 +109,8 @@ void Calendar::answered(const plugins::WexWorkouts& answer) {
         if (std::find(dates.begin(), dates.end(), workout.date) == dates.end()) continue;
         const int seconds = runTimeSeconds(workout.minutes);
         if (workout.name == kWalk) {
-            addRow(workout, "menu/quick.png", i18n_.str("quick"), Start{"quick", {"quick", 0}, seconds});
+            addRow(workout, {"menu/quick.png", kQuickPictureWidth}, i18n_.str("quick"),
+                   Start{"quick", {"quick", 0}, seconds});
             continue;
         }
         const std::optional<int> id = searchIdByProgrameName(workout.name);
@@ -113,19 +119,19 @@ void Calendar::answered(const plugins::WexWorkouts& answer) {
             continue;
         }
         const std::string key = prefix + std::to_string(*id);
-        addRow(workout, "images/program/icons/" + key + ".png", i18n_.str(key),
+        addRow(workout, {"images/program/icons/" + key + ".png", kProgramPictureWidth}, i18n_.str(key),
                Start{"normalProgram", {key, *id}, seconds});
     }
 }
 
-void Calendar::addRow(const plugins::PlannedWorkout& workout, const std::string& picture, const std::string& label,
+void Calendar::addRow(const plugins::PlannedWorkout& workout, const Picture& picture, const std::string& label,
                       Start start) {
     auto list = list_.lock();
     if (!list) return;
     auto row = list->addRow();
     const std::string number = std::to_string(list->rowCount());
 
-    auto image = row->make<display::Image>(picture, 60, 40);
+    auto image = row->make<display::Image>(picture.path, picture.width, kPictureHeight);
     image->name = "CALENDAR_PICTURE_" + number;
     image->x = kPictureX;
     image->y = kRowHeight / 2;

@@ -77,8 +77,13 @@ private:
         int runTimeSeconds = 0;
     };
 
+    struct Picture {
+        std::string path;
+        double width = 0;
+    };
+
     void answered(const plugins::WexWorkouts& answer);
-    void addRow(const plugins::PlannedWorkout& workout, const std::string& picture, const std::string& label,
+    void addRow(const plugins::PlannedWorkout& workout, const Picture& picture, const std::string& label,
                 Start start);
     void go(const Start& start);
 
