@@ -2,6 +2,8 @@
 // end, the stop when no heart rate comes, a bike's resistance steps, the simulated treadmill
 // settling inside the band, and the history row each leaves.
 
+#include "app/plugins/LedText.h"
+#include "app/plugins/PlayDelegate.h"
 #include "app/plugins/UIBase.h"
 #include "engine/widgets/Slider.h"
 #include "workoutSupport.h"
@@ -90,6 +92,19 @@ TEST(HeartRateProgram, TheTreadmillWarmsUpThenRunsTheControlledPhaseToItsEnd) {
     const auto after = session.run("advance 5000\n");
     EXPECT_EQ(stopFramesAfter(after, endAt).size(), 4u);
     EXPECT_EQ(session.dump("state time")["time"], 1380);
+}
+
+TEST(HeartRateProgram, AWarmUpThatEndsWhileTheAppIsSuspendedEndsAtTheFirstTickAfterResuming) {
+    DriverSession session({"--console", "sim:treadmill"});
+    session.run("advance 3400\nconnect\nadvance 3200\n");
+    openProgram(session, "trea_hrc_1", 5);
+    const std::int64_t startAt = start(session);
+    advanceTo(session, tickAt(startAt, 170));
+    session.run("system suspend\nadvance 30000\nsystem resume\nadvance 1000\n");
+    const int time = session.dump("state time")["time"].get<int>();
+    ASSERT_GT(time, 180);
+    EXPECT_EQ(session.textOf("warmUpEndText"), "Warm Up End");
+    EXPECT_EQ(session.textOf("time"), plugins::toLedString(plugins::clockText(1200 - (time - 180))));
 }
 
 TEST(HeartRateProgram, ThirtyMinutesChosenBeforeTheStartHoldForTheWholeWorkout) {
