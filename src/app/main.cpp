@@ -14,6 +14,7 @@
 #include "app/scene/calendar.h"
 #include "app/scene/customProgram.h"
 #include "app/scene/devicelist.h"
+#include "app/scene/history.h"
 #include "app/scene/hrcProgram.h"
 #include "app/scene/loading.h"
 #include "app/scene/menu.h"
@@ -91,6 +92,10 @@ void App::registerScenes() {
         return std::make_unique<scene::Devicelist>(state, ports.scheduler, ports.bridge, scenes, ui(), i18n());
     });
     add("quick", [this] { return std::make_unique<scene::Quick>(state, ports.scheduler, scenes, ui(), play()); });
+    add("history", [this] {
+        return std::make_unique<scene::History>(state, ports.clock, ports.scheduler, scenes, ui(), toolkit(),
+                                                database(), i18n());
+    });
     add("customProgram", [this] {
         return std::make_unique<scene::CustomProgram>(state, ports.scheduler, ports.log, ports.alert, scenes,
                                                       toolkit(), ui(), play(), database(), i18n());

@@ -232,6 +232,22 @@ double halvesUp(double value) {
     return std::floor(value + 0.5);
 }
 
+double roundToDecimals(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return halvesUp(value * scale) / scale;
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::string maskSecrets(std::string_view text) {
     std::string masked;
     masked.reserve(text.size());

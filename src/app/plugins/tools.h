@@ -70,6 +70,12 @@ std::string numberToText(double value);
 
 // "Nearest" everywhere in the app: halves go up, so -2.5 gives -2 and 2.5 gives 3.
 double halvesUp(double value);
+// The value taken to `decimals` places with halves going up: 1.25 to one place gives 1.3.
+double roundToDecimals(double value, int decimals);
+
+// The number a whole text spells, blanks around it allowed; nothing for any other text,
+// for an infinity and for a value beyond a double's range.
+std::optional<double> parseNumber(std::string_view text);
 
 // The text with the value of every query or form key named password, key, ak, sk, token
 // or signature (any letter case) replaced by "***", and the password of every address that
