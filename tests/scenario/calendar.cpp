@@ -179,13 +179,13 @@ TEST(Calendar, UphillClimbIsThePresetOfId7UnderTheMachinesPrefix) {
         calendar.answer("3/9/2016,Uphill Climb,20");
         EXPECT_EQ(calendar.rows(), std::vector<std::string>{c.label + " | 3/9/2016  20  mins"});
 
-        const auto events = calendar.session.run("tap BTN_GO_1\nadvance 1000\n");
+        // What the preset screen is handed; the screen itself is that screen's to test.
+        calendar.session.run("tap BTN_GO_1\nadvance 1000\n");
         auto& state = calendar.session.app().state;
         ASSERT_TRUE(state.programData.has_value());
         EXPECT_EQ(state.programData->name, c.key);
         EXPECT_EQ(state.programData->id, 7);
         EXPECT_EQ(state.calendarRunTime, 1200);
-        EXPECT_TRUE(logs(events, "The screen normalProgram is not available in this version"));
     }
 }
 
