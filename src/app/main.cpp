@@ -18,6 +18,7 @@
 #include "app/scene/hrcProgram.h"
 #include "app/scene/loading.h"
 #include "app/scene/menu.h"
+#include "app/scene/program.h"
 #include "app/scene/quick.h"
 #include "app/scene/reload.h"
 #include "app/scene/setting.h"
@@ -95,6 +96,9 @@ void App::registerScenes() {
     add("history", [this] {
         return std::make_unique<scene::History>(state, ports.clock, ports.scheduler, scenes, ui(), toolkit(),
                                                 database(), i18n());
+    });
+    add("program", [this] {
+        return std::make_unique<scene::Program>(state, ports.scheduler, toolkit(), ui(), i18n(), ports.alert, ports.log);
     });
     add("customProgram", [this] {
         return std::make_unique<scene::CustomProgram>(state, ports.scheduler, ports.log, ports.alert, scenes,

@@ -177,6 +177,7 @@ void Commands::tap(const std::string& target) {
     if (target.size() >= 2 && target.front() == '"' && target.back() == '"') {
         object = app_.stage.findByText(target.substr(1, target.size() - 2));
     } else {
+        scrollIntoView(target);
         object = app_.stage.findByName(target);
     }
     if (!object) throw CommandError("nothing visible to tap: " + target);
@@ -185,6 +186,36 @@ void Commands::tap(const std::string& target) {
     const double y = (box.yMin + box.yMax) / 2;
     app_.stage.touch(display::TouchPhase::Began, x, y);
     app_.stage.touch(display::TouchPhase::Ended, x, y);
+}
+
+void Commands::scrollIntoView(const std::string& name) {
+    const auto list = app_.toolkit().scrollListHolding(name).lock();
+    if (!list) return;
+    const auto object = list->findInRows(name);
+    const display::Bounds view = list->viewport();
+    const double x = (view.xMin + view.xMax) / 2;
+    const double y = (view.yMin + view.yMax) / 2;
+    const double slop = display::Stage::kTapSlop;
+    // One stroke of the finger from the middle of the list, which moves the content by
+    // `distance`: the finger travels that far the other way and lifts.
+    const auto stroke = [&](double distance) {
+        app_.stage.touch(display::TouchPhase::Began, x, y);
+        app_.stage.touch(display::TouchPhase::Moved, x, y - distance);
+        app_.stage.touch(display::TouchPhase::Ended, x, y - distance);
+    };
+    // A user scrolls a stroke of at most half the list at a time. A finger that lifts
+    // within a tap's reach of where it came down taps instead of scrolling, so a short
+    // scroll goes past the place first and comes back.
+    for (int strokes = 0; strokes < kMostScrollStrokes; ++strokes) {
+        const double distance = list->offsetShowing(*object) - list->offset();
+        if (std::abs(distance) < kScrollTolerance) return;
+        if (std::abs(distance) <= slop) {
+            const bool roomBeyond = list->offset() + distance + 2 * slop <= list->maxOffset();
+            stroke(roomBeyond ? distance + 2 * slop : distance - 2 * slop);
+        } else {
+            stroke(std::clamp(distance, -view.height() / 2, view.height() / 2));
+        }
+    }
 }
 
 void Commands::dump(const std::vector<std::string>& words) {

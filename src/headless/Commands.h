@@ -72,6 +72,11 @@ public:
 
 class Commands {
 public:
+    // A scroll into view gives up after this many strokes, when a list cannot show the
+    // object whole; it then lies as near as the list allows.
+    static constexpr int kMostScrollStrokes = 50;
+    static constexpr double kScrollTolerance = 0.5;
+
     Commands(app::App& app, CommandPlatform& platform, EventWriter& events)
         : app_(app), platform_(platform), events_(events) {}
 
@@ -80,7 +85,10 @@ public:
 
 private:
     void command(const std::vector<std::string>& words, const std::string& line);
+    // A tap on a named object; one that lies in a scrolling list outside its visible part
+    // is first scrolled into it with the finger, as a user would.
     void tap(const std::string& target);
+    void scrollIntoView(const std::string& name);
     void dump(const std::vector<std::string>& words);
 
     app::App& app_;

@@ -40,7 +40,8 @@ Options:
 
 Commands, one a line (blank lines and lines starting with # are skipped):
   advance MS             move virtual time and run what falls due (at most a year)
-  tap NAME | tap "TEXT"  tap the topmost visible object with that name, or that text
+  tap NAME | tap "TEXT"  tap the topmost visible object with that name, or that text; a
+                         named object in a scrolling list is scrolled into view first
   touch PHASE X Y        a raw touch (began, moved, ended, cancelled) in content coordinates
   slide NAME VALUE       move the named slider or drag button to VALUE and release it
   connect | disconnect   the bridge's connecting and disconnecting events; a simulated

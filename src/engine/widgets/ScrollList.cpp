@@ -11,6 +11,15 @@ constexpr double kScrollBarWidth = 4;
 constexpr double kMinScrollBarHeight = 20;
 constexpr double kBackgroundAlpha = 0.35;
 
+std::shared_ptr<display::Object> findNamed(const display::Group& group, const std::string& name) {
+    for (const auto& child : group.children()) {
+        if (child->name == name) return child;
+        if (child->kind() != display::Kind::Group) continue;
+        if (auto found = findNamed(static_cast<const display::Group&>(*child), name)) return found;
+    }
+    return nullptr;
+}
+
 bool isInside(const display::Object& object, const display::Group& ancestor) {
     for (const display::Group* parent = object.parent(); parent; parent = parent->parent()) {
         if (parent == &ancestor) return true;
@@ -120,6 +129,29 @@ std::size_t ScrollList::rowAt(double x, double y) const {
     if (local.y < 0) return rows_.size();
     auto index = static_cast<std::size_t>(local.y / options_.rowHeight);
     return std::min(index, rows_.size());
+}
+
+std::shared_ptr<display::Object> ScrollList::findInRows(const std::string& name) const {
+    return findNamed(*content_, name);
+}
+
+display::Bounds ScrollList::viewport() const {
+    return catcher_->contentBounds();
+}
+
+double ScrollList::offsetShowing(const display::Object& object) const {
+    // The object's box without the clip, since it may lie wholly outside the viewport.
+    const display::Bounds local = object.localBounds();
+    const double top = object.localToContent({local.xMin, local.yMin}).y;
+    const double bottom = object.localToContent({local.xMax, local.yMax}).y;
+    const display::Bounds view = viewport();
+    double wanted = offset_;
+    if (bottom - top > view.height() || top < view.yMin) {
+        wanted += top - view.yMin;
+    } else if (bottom > view.yMax) {
+        wanted += bottom - view.yMax;
+    }
+    return std::clamp(wanted, 0.0, maxOffset());
 }
 
 void ScrollList::place() {

@@ -65,6 +65,15 @@ public:
     bool isScrollBarShown() const { return scrollBar_ && scrollBar_->isVisible; }
     // The index of the row under a point in content coordinates, or rowCount() for none.
     std::size_t rowAt(double x, double y) const;
+    // The object of that name inside a row, shown or scrolled out of sight; nothing when no
+    // row holds one.
+    std::shared_ptr<display::Object> findInRows(const std::string& name) const;
+    // The offset, clamped to the content, at which `object` lies wholly inside the
+    // viewport, reached from the current one by the shortest scroll. An object taller than
+    // the viewport gets its top edge at the viewport's top.
+    double offsetShowing(const display::Object& object) const;
+    // The viewport in content coordinates.
+    display::Bounds viewport() const;
 
     std::function<void(std::size_t)> onRowTap;
 

@@ -82,6 +82,14 @@ std::weak_ptr<Widget> Toolkit::find(const std::string& name) const {
     return found->second;
 }
 
+std::weak_ptr<ScrollList> Toolkit::scrollListHolding(const std::string& objectName) const {
+    for (const auto& [name, widget] : widgets_) {
+        const auto list = std::dynamic_pointer_cast<ScrollList>(widget);
+        if (list && list->isOpen() && list->findInRows(objectName)) return list;
+    }
+    return {};
+}
+
 bool Toolkit::close(const std::string& name) {
     auto widget = find(name).lock();
     if (!dynamic_cast<ConfirmBox*>(widget.get()) && !dynamic_cast<Window*>(widget.get())) return false;

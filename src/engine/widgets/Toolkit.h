@@ -66,6 +66,9 @@ public:
     std::weak_ptr<T> find(const std::string& name) const {
         return std::dynamic_pointer_cast<T>(find(name).lock());
     }
+    // The scrolling list whose rows hold an object of that name, shown or not; nothing
+    // when no list does.
+    std::weak_ptr<ScrollList> scrollListHolding(const std::string& objectName) const;
     // Closes the confirm box or window of that name; false when there is none.
     bool close(const std::string& name);
     // Destroys the widget of that name, of any kind; false when there is none.
