@@ -18,6 +18,7 @@
 #include "app/scene/hrcProgram.h"
 #include "app/scene/loading.h"
 #include "app/scene/menu.h"
+#include "app/scene/normalProgram.h"
 #include "app/scene/program.h"
 #include "app/scene/quick.h"
 #include "app/scene/reload.h"
@@ -99,6 +100,10 @@ void App::registerScenes() {
     });
     add("program", [this] {
         return std::make_unique<scene::Program>(state, ports.scheduler, toolkit(), ui(), i18n(), ports.alert, ports.log);
+    });
+    add("normalProgram", [this] {
+        return std::make_unique<scene::NormalProgram>(state, ports.scheduler, scenes, toolkit(), ui(), play(), i18n(),
+                                                      ports.alert);
     });
     add("customProgram", [this] {
         return std::make_unique<scene::CustomProgram>(state, ports.scheduler, ports.log, ports.alert, scenes,

@@ -11,15 +11,6 @@ using nlohmann::json;
 namespace pacelink::testing {
 namespace {
 
-// From the menu to the picker, shown and settled: the carousel is turned until the
-// Programs entry is centred, and that entry then opens.
-std::vector<json> openPicker(DriverSession& session) {
-    session.run("advance 1600\n");
-    for (int turns = 0; turns < 6 && session.textOf("caption") != "Programs"; ++turns)
-        session.run("tap program\nadvance 2000\n");
-    return session.run("tap program\nadvance 1500\n");
-}
-
 // The names of the grid's entries, in the order of the rows.
 std::vector<std::string> entryNames(DriverSession& session) {
     std::vector<std::string> names;

@@ -92,6 +92,15 @@ inline void connect(DriverSession& session, const std::string& status = kTreadmi
     session.run("advance 3400\nconnect\nadvance 3000\nframe " + status + "\n");
 }
 
+// From the menu to the picker, shown and settled: the carousel is turned until the
+// Programs entry is centred, and that entry then opens.
+inline std::vector<nlohmann::json> openPicker(DriverSession& session) {
+    session.run("advance 1600\n");
+    for (int turns = 0; turns < 6 && session.textOf("caption") != "Programs"; ++turns)
+        session.run("tap program\nadvance 2000\n");
+    return session.run("tap program\nadvance 1500\n");
+}
+
 // Opens the quick start from the menu, which rests on it, and waits until it is shown.
 inline std::vector<nlohmann::json> openQuickStart(DriverSession& session) {
     return session.run("tap quick\nadvance 800\n");

@@ -1,13 +1,12 @@
 #include "app/plugins/ProgramCatalogue.h"
 
 #include "app/config.h"
+#include "app/plugins/ProgramProfiles.h"
 
 namespace pacelink::plugins {
 
 namespace {
 
-constexpr int kTreadmillPresets = 16;
-constexpr int kOtherPresets = 10;
 constexpr int kHeartRatePrograms = 4;
 constexpr int kFirstHeartRateId = 4;
 constexpr int kFirstCustomNumber = 4;
@@ -19,16 +18,12 @@ std::string programPrefix(std::string_view device) {
     return device == app::kDevTreadmill ? "trea" : "pro";
 }
 
-int presetCount(std::string_view device) {
-    return device == app::kDevTreadmill ? kTreadmillPresets : kOtherPresets;
-}
-
 std::vector<CatalogueEntry> catalogueTab(std::string_view device, ProgramTab tab) {
     const std::string prefix = programPrefix(device);
     std::vector<CatalogueEntry> entries;
     switch (tab) {
         case ProgramTab::Presets:
-            for (int n = 0; n < presetCount(device); ++n) entries.push_back({prefix + "_" + std::to_string(n), n});
+            for (int n = 0; hasPreset(device, n); ++n) entries.push_back({prefix + "_" + std::to_string(n), n});
             break;
         case ProgramTab::HeartRate:
             for (int n = 0; n < kHeartRatePrograms; ++n)

@@ -22,8 +22,6 @@ struct CatalogueEntry {
 
 // "trea" for the treadmill, "pro" for every other kind.
 std::string programPrefix(std::string_view device);
-// How many presets the kind's profile table holds: 16 on a treadmill, 10 elsewhere.
-int presetCount(std::string_view device);
 // The entries of one tab in reading order; the position of an entry is its index.
 std::vector<CatalogueEntry> catalogueTab(std::string_view device, ProgramTab tab);
 // The screen a key opens: "hrcProgram", "customProgram" or "normalProgram".
