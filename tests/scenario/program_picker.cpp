@@ -4,12 +4,15 @@
 
 #include <algorithm>
 
+#include "app/scene/program.h"
 #include "workoutSupport.h"
 
 using nlohmann::json;
 
 namespace pacelink::testing {
 namespace {
+
+using scene::Program;
 
 // The names of the grid's entries, in the order of the rows.
 std::vector<std::string> entryNames(DriverSession& session) {
@@ -97,7 +100,7 @@ TEST(ProgramPicker, OnlyTheCurrentTabsEntriesCanBeTapped) {
     EXPECT_EQ(session.dump("state programData"), (json{{"programData", {{"name", "pro_hrc_1"}, {"id", 5}}}}));
 }
 
-TEST(ProgramPicker, ATapBelowTheVisibleRowsScrollsTheGridFirst) {
+TEST(ProgramPicker, ATapOutsideTheVisibleRowsScrollsTheGridFirst) {
     DriverSession session;
     session.run("advance 3400\n");
     openPicker(session);
@@ -108,13 +111,32 @@ TEST(ProgramPicker, ATapBelowTheVisibleRowsScrollsTheGridFirst) {
     EXPECT_TRUE(eventsWith(events, "error").empty());
     EXPECT_EQ(session.dump("state programData"), (json{{"programData", {{"name", "trea_15"}, {"id", 15}}}}));
     EXPECT_GT(grid->offset(), 0);
+    session.run("advance 1000\n");
+    EXPECT_EQ(session.app().scenes.currentName(), "normalProgram");
+}
 
-    // Back up again for an entry above the visible rows; switching tabs scrolls to the top.
+TEST(ProgramPicker, ATapAboveTheVisibleRowsScrollsBackAndTabsStartAtTheTop) {
+    DriverSession session;
+    session.run("advance 3400\n");
+    openPicker(session);
+    const auto grid = session.app().toolkit().find<widgets::ScrollList>("programGrid").lock();
+    ASSERT_TRUE(grid);
+    // A finger drags the grid to its end.
+    const std::string toTheEnd = "touch began 280 250\ntouch moved 280 100\ntouch moved 280 -300\ntouch ended 280 -300\n";
+    session.run(toTheEnd);
+    ASSERT_EQ(grid->offset(), grid->maxOffset());
+    ASSERT_FALSE(session.app().stage.findByName("trea_1"));
     session.run("tap trea_1\n");
     EXPECT_EQ(session.dump("state programData"), (json{{"programData", {{"name", "trea_1"}, {"id", 1}}}}));
-    session.run("tap trea_13\ntap tab2\ntap tab3\ntap tab1\n");
-    EXPECT_EQ(grid->offset(), 0);
-    EXPECT_EQ(entryNames(session), keys("trea_", 0, 15));
+    EXPECT_LT(grid->offset(), Program::kRowPitch);
+
+    DriverSession again;
+    again.run("advance 3400\n");
+    openPicker(again);
+    const auto other = again.app().toolkit().find<widgets::ScrollList>("programGrid").lock();
+    again.run(toTheEnd + "tap tab2\ntap tab3\ntap tab1\n");
+    EXPECT_EQ(other->offset(), 0);
+    EXPECT_EQ(entryNames(again), keys("trea_", 0, 15));
 }
 
 TEST(ProgramPicker, AManualMachineIsTurnedAwayToTheMenu) {
