@@ -186,6 +186,7 @@ TEST(Calendar, UphillClimbIsThePresetOfId7UnderTheMachinesPrefix) {
         EXPECT_EQ(state.programData->name, c.key);
         EXPECT_EQ(state.programData->id, 7);
         EXPECT_EQ(state.calendarRunTime, 1200);
+        EXPECT_EQ(calendar.session.app().scenes.currentName(), "normalProgram");
     }
 }
 

@@ -14,6 +14,10 @@ namespace {
 constexpr const char* kSpeedSlider = "SLIDER_SPEED";
 constexpr const char* kInclineSlider = "SLIDER_INCLINE";
 constexpr const char* kResistanceSlider = "SLIDER_RESISTANCE";
+constexpr double kOverlayButtonsShare = 0.7;
+constexpr double kDurationCaptionsShare = 0.3;
+constexpr double kDurationSliderShare = 0.48;
+constexpr double kDurationWidthShare = 0.6;
 // Half a step of the finest control (speed, in tenths): two values closer than this are
 // the same setting.
 constexpr double kSameValue = 0.05;
@@ -31,7 +35,6 @@ double tenths(double value) {
 void NormalProgram::create(display::Group& view) {
     lifetime_.reset();
     ready_ = false;
-    view_ = std::static_pointer_cast<display::Group>(view.shared_from_this());
     const auto& chosen = state_.programData;
     treadmill_ = state_.device == app::kDevTreadmill;
     refused_ = !chosen || !plugins::hasPreset(state_.device, chosen->id);
@@ -65,7 +68,7 @@ void NormalProgram::create(display::Group& view) {
     bars_.createLine(*barsGroup, toolkit_.stage().contentWidth(), top.foot - top.length, bottom.foot);
     state_.readTime = lifetime_.bind([this](int elapsed) { readTime(elapsed); });
     // 6. The pause overlay with the duration control.
-    overlay_.arrange(play_, duration_ / 60, lifetime_.bind([this](double minutes) { onTimeSlider(minutes); }));
+    arrangePauseOverlay();
     // 7. The readings that the settling guard filters.
     state_.readSpeed = lifetime_.bind([this](double speed) { readSpeed(speed); });
     state_.readIncline = lifetime_.bind([this](const std::string& digits) { readIncline(digits); });
@@ -251,7 +254,7 @@ void NormalProgram::readTime(int elapsed) {
     }
     state_.isEnd = true;
     play_.showTime("00:00:00");
-    if (const auto view = view_.lock()) overlay_.showEnd(*view);
+    play_.showEndText();
     bars_.placeLine(1);
 }
 
@@ -275,15 +278,28 @@ void NormalProgram::switchTargets() {
     moveSlider(kResistanceSlider, resistance);
 }
 
-void NormalProgram::onTimeSlider(double minutes) {
-    if (state_.time > 0) {
-        // The workout has begun: its length stays as it started.
-        overlay_.moveControl(duration_ / 60);
-        return;
+void NormalProgram::arrangePauseOverlay() {
+    const double width = toolkit_.stage().contentWidth();
+    const double height = toolkit_.stage().contentHeight();
+    const auto& ui = play_.ui();
+    for (const auto& button : {ui.gobackBtn, ui.startBtn, ui.restartBtn}) {
+        if (const auto shown = button.lock()) shown->y = height * kOverlayButtonsShare;
     }
-    const int chosen = static_cast<int>(std::lround(minutes));
-    duration_ = chosen * 60;
-    overlay_.showMinutes(chosen);
+    const auto overlay = ui.pauseGroup.lock();
+    if (!overlay) return;
+    plugins::DurationControl::Place place;
+    place.centreX = width / 2;
+    place.captionsY = height * kDurationCaptionsShare;
+    place.sliderY = height * kDurationSliderShare;
+    place.sliderWidth = width * kDurationWidthShare;
+    durationControl_.create(*overlay, toolkit_, place, {i18n_.str("time"), i18n_.str("min"), state_.ledFont},
+                            duration_ / 60, lifetime_.bind([this](int minutes) { onTimeSlider(minutes); }));
+}
+
+void NormalProgram::onTimeSlider(int minutes) {
+    // Once the clock has ticked the workout keeps the length it started with.
+    if (state_.time <= 0) duration_ = minutes * 60;
+    durationControl_.show(duration_ / 60);
 }
 
 bool NormalProgram::isSettled() const {
@@ -350,7 +366,7 @@ void NormalProgram::hide(scenegraph::Phase phase) {
 void NormalProgram::destroy() {
     if (!refused_) {
         play_.playViewDestroy();
-        toolkit_.destroy(plugins::ProgramOverlay::kTimeSlider);
+        durationControl_.destroy(toolkit_);
     }
     lifetime_.reset();
 }

@@ -19,7 +19,7 @@
 #include "app/config.h"
 #include "app/plugins/PlayDelegate.h"
 #include "app/plugins/ProgramBars.h"
-#include "app/plugins/ProgramOverlay.h"
+#include "app/plugins/DurationControl.h"
 #include "app/plugins/ProgramSegments.h"
 #include "app/plugins/UIBase.h"
 #include "app/plugins/i18n.h"
@@ -50,7 +50,6 @@ public:
           play_(play),
           i18n_(i18n),
           alert_(alert),
-          overlay_(toolkit, i18n),
           lifetime_(scheduler) {}
 
     void create(display::Group& view) override;
@@ -84,7 +83,9 @@ private:
     void installHooks();
     void readTime(int elapsed);
     void switchTargets();
-    void onTimeSlider(double minutes);
+    // The pause overlay's actions moved down, and the duration control above them.
+    void arrangePauseOverlay();
+    void onTimeSlider(int minutes);
     // The control hooks: a value past the bounds moves the control back inside them, which
     // reports again; one inside them becomes the new shift.
     void controlMoved(Quantity& quantity, const char* slider, double value);
@@ -109,8 +110,7 @@ private:
     const plugins::I18n& i18n_;
     ports::NativeAlert& alert_;
     plugins::ProgramBars bars_;
-    plugins::ProgramOverlay overlay_;
-    display::Handle<display::Group> view_;
+    plugins::DurationControl durationControl_;
     bool treadmill_ = true;
     bool refused_ = false;
     bool ready_ = false;
