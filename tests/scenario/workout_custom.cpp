@@ -52,6 +52,12 @@ public:
         session.run("advance 800\ntap \"Okay\"\nadvance 1200\n");
     }
 
+    // The same through the picker's third tab, from the menu or from the picker itself.
+    void choose(const std::string& key) {
+        if (scene() != "program") openPicker(session);
+        session.run("tap tab3\nadvance 300\ntap " + key + "\nadvance 800\ntap \"Okay\"\nadvance 1200\n");
+    }
+
     void draw(double x, double y) {
         session.run("touch began " + std::to_string(x) + " " + std::to_string(y) + "\ntouch ended " +
                     std::to_string(x) + " " + std::to_string(y) + "\n");
@@ -66,11 +72,12 @@ public:
         return nullptr;
     }
 
-    // How much of its bar a fill covers, from 0 to 1.
+    // How much of its bar a fill covers, from 0 to 1: the bar holds its track, then its fill.
     double fillOf(const std::string& bar, double length) {
-        const display::Object* fill = session.app().stage.findByName(bar + "Fill");
-        if (!fill) return -1;
-        return static_cast<const display::Rect*>(fill)->height / length;
+        const auto* group = dynamic_cast<const display::Group*>(session.app().stage.findByName(bar));
+        if (!group || group->numChildren() < 2) return -1;
+        const auto* fill = dynamic_cast<const display::Rect*>(group->children()[1].get());
+        return fill ? fill->height / length : -1;
     }
 
     std::string scene() { return session.app().scenes.currentName(); }
@@ -102,7 +109,9 @@ TEST(UserPrograms, AFreshProgramIsEmptyAndTheLinkStaysQuietWhileTheUserDraws) {
 
 TEST(UserPrograms, ADrawnProgramIsStoredAtTheStartAndShownAgain) {
     UserProgram screen;
-    screen.open("trea_cus_5", 2);
+    screen.choose("trea_cus_5");
+    ASSERT_EQ(screen.scene(), "customProgram");
+    EXPECT_EQ(screen.session.dump("state programData")["programData"], (json{{"name", "trea_cus_5"}, {"id", 2}}));
     // A quarter of the speed bar on a 0.8 to 16 km/h machine; 40 % of the incline bar of 0 to 15.
     screen.draw(barX(1), kSpeedFoot - 0.25 * kTreadmillBar);
     EXPECT_EQ(screen.session.textOf("cmdSpeed"), "4.6");
@@ -123,8 +132,8 @@ TEST(UserPrograms, ADrawnProgramIsStoredAtTheStartAndShownAgain) {
     EXPECT_TRUE(screen.session.app().stage.findByName("startBtn"));
 
     screen.session.run("tap back\nadvance 1400\n");
-    ASSERT_EQ(screen.scene(), "menu");
-    screen.open("trea_cus_5", 2);
+    ASSERT_EQ(screen.scene(), "program");
+    screen.choose("trea_cus_5");
     EXPECT_EQ(screen.session.textOf("cmdSpeed"), "4.6");
     EXPECT_NEAR(screen.fillOf("speedBar1", kTreadmillBar), 4.6 / 15.2, 1e-9);
     EXPECT_NEAR(screen.fillOf("inclineBar5", kTreadmillBar), 6.0 / 15, 1e-9);
@@ -132,7 +141,7 @@ TEST(UserPrograms, ADrawnProgramIsStoredAtTheStartAndShownAgain) {
     // After a switch to imperial the stored numbers are shown as they are, now as mph.
     screen.session.run("tap back\nadvance 1400\n");
     screen.session.app().state.setting.isMetric = app::kImperial;
-    screen.open("trea_cus_5", 2);
+    screen.choose("trea_cus_5");
     EXPECT_EQ(screen.session.textOf("cmdSpeed"), "4.6");
 }
 

@@ -21,6 +21,11 @@ bool isSettled(int elapsed, int durationSeconds) {
     return length > 0 && std::fmod(static_cast<double>(elapsed), length) > kSettlingSeconds;
 }
 
+bool isClearOfSegmentEnd(int elapsed, int durationSeconds) {
+    const double length = segmentLength(durationSeconds);
+    return length > 0 && length - std::fmod(static_cast<double>(elapsed), length) > kSettlingSeconds;
+}
+
 OffsetBounds offsetBounds(const ProfileRow& profile, double machineLow, double machineHigh) {
     const auto [lowest, highest] = std::minmax_element(profile.begin(), profile.end());
     OffsetBounds bounds{machineLow - *lowest, machineHigh - *highest};

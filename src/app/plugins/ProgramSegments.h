@@ -17,6 +17,9 @@ double segmentLength(int durationSeconds);
 int segmentAt(int elapsed, int durationSeconds);
 // Whether the current segment has run for more than the settling time.
 bool isSettled(int elapsed, int durationSeconds);
+// Whether more than the settling time of the current segment is left: the user programs
+// take no reading in a segment's last seconds, where the next segment's targets are near.
+bool isClearOfSegmentEnd(int elapsed, int durationSeconds);
 
 // How far a profile may be shifted so that every one of its segments stays within the
 // machine's range. A machine narrower than the profile's spread leaves no such shift: the

@@ -4,48 +4,28 @@
 #include <cmath>
 
 #include "app/plugins/LedText.h"
+#include "app/plugins/ProgramSegments.h"
 #include "app/plugins/tools.h"
 #include "engine/link/Hex.h"
 #include "engine/widgets/Notify.h"
-#include "engine/widgets/Slider.h"
 
 namespace pacelink::scene {
 
 namespace {
 
-constexpr double kBarPitch = 18;
-constexpr double kBarWidth = 12;
-constexpr double kBarsLeftShare = 0.17;
-constexpr double kBarsLeftInset = 32.4;
-constexpr double kSpeedFootShare = 0.67;
-constexpr double kInclineFootShare = 1.0;
-constexpr double kTreadmillBarShare = 0.36;
-constexpr double kResistanceFootShare = 0.92;
-constexpr double kResistanceBarShare = 0.6;
 constexpr double kEditorDim = 0.3;
 constexpr double kEditorIconShare = 0.2;
 constexpr double kEditorIconScale = 0.5;
 constexpr double kStartIconSize = 96;
-constexpr double kOverlayButtonsShare = 0.7;
-constexpr double kDurationTextShare = 0.3;
-constexpr double kDurationSliderShare = 0.45;
-constexpr double kDurationSliderWidthShare = 0.6;
-constexpr double kDurationTextSize = 20;
-constexpr double kEndSize = 50;
-constexpr double kLineWidth = 12;
-// The last seconds of a segment in which the console's own values do not count.
-constexpr int kSettleSeconds = 3;
-constexpr const char* kTimeSlider = "SLIDER_TIME";
 constexpr const char* kSpeedSlider = "SLIDER_SPEED";
 constexpr const char* kInclineSlider = "SLIDER_INCLINE";
 constexpr const char* kResistanceSlider = "SLIDER_RESISTANCE";
 constexpr const char* kNotSaved =
     "The user program could not be saved; it runs, but it will be drawn anew next time.";
-constexpr display::Color kTrack{1, 1, 1, 0.18};
-constexpr display::Color kSpeedFill{0.33203125, 0.94140625, 0.0234375, 1};
-constexpr display::Color kInclineFill{1, 0.2, 0.2, 1};
-constexpr display::Color kEndRed{1, 0.35, 0.35, 1};
 constexpr std::array<int, 4> kDefaultMinutes = {20, 30, 40, 30};
+
+using plugins::BarRow;
+using plugins::ProgramBars;
 
 void setText(const display::Handle<display::Text>& handle, const std::string& text) {
     if (const auto shown = handle.lock()) shown->text = text;
@@ -66,7 +46,7 @@ std::optional<double> numberIn(std::string_view piece) {
 
 }  // namespace
 
-std::string createValuesStrToDB(const UserProfile& list) {
+std::string createValuesStrToDB(const plugins::ProfileRow& list) {
     std::string text;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (i > 0) text += ',';
@@ -87,34 +67,13 @@ ReadList readValuesFromDB(std::string_view text) {
     return read;
 }
 
-bool isSettled(int elapsed, int segmentSeconds) {
-    if (segmentSeconds <= 0) return false;
-    return segmentSeconds - elapsed % segmentSeconds > kSettleSeconds;
-}
-
-BarRowPlace barRowPlace(BarRow row, double screenH) {
-    switch (row) {
-        case BarRow::Speed:
-            return {kSpeedFootShare * screenH, kTreadmillBarShare * screenH};
-        case BarRow::Incline:
-            return {kInclineFootShare * screenH, kTreadmillBarShare * screenH};
-        case BarRow::Resistance:
-            break;
-    }
-    return {kResistanceFootShare * screenH, kResistanceBarShare * screenH};
-}
-
-double barsLeft(double screenW) {
-    return kBarsLeftShare * screenW + kBarsLeftInset;
-}
-
 std::optional<int> barAt(double x, double screenW) {
-    const double d = x - barsLeft(screenW);
-    if (!(d > 0 && d < kBarPitch * kUserSegments)) return std::nullopt;
-    return static_cast<int>(std::floor(d / kBarPitch)) + 1;
+    const double d = x - ProgramBars::rowLeft(screenW);
+    if (!(d > 0 && d < ProgramBars::kRowWidth)) return std::nullopt;
+    return static_cast<int>(std::floor(d / ProgramBars::kPitch)) + 1;
 }
 
-std::optional<double> fractionAt(double y, BarRowPlace place) {
+std::optional<double> fractionAt(double y, ProgramBars::Place place) {
     if (!(y > place.foot - place.length && y < place.foot)) return std::nullopt;
     return (place.foot - y) / place.length;
 }
@@ -172,6 +131,7 @@ void CustomProgram::create(display::Group& view) {
     loadProgramDatas();
     // 5. The bars with the drawing.
     const auto bars = play_.ui().programBarsGroup.lock();
+    bars_ = plugins::ProgramBars{};
     if (isTreadmill()) {
         createTreaDeviceBars(*bars);
         updateTreaDeviceBars();
@@ -182,10 +142,10 @@ void CustomProgram::create(display::Group& view) {
     // 6. The progress line, the clock and the pause overlay's duration control.
     createProgressLine(*bars);
     state_.readTime = lifetime_.bind([this](int elapsed) { readTime(elapsed); });
-    arrangePauseOverlay();
+    overlay_.arrange(play_, duration_ / 60, lifetime_.bind([this](double minutes) { onDurationChanged(minutes); }));
     // 7. The readings that a program judges by its segments.
     installReadings();
-    // 8. to 10. Ready, then the editor over everything: nothing dims it but itself.
+    // 8. to 10. Ready, then the editor over the hidden overlays.
     ready_ = true;
     if (const auto pause = play_.ui().pauseGroup.lock()) pause->isVisible = false;
     if (const auto counter = play_.ui().counterGroup.lock()) counter->isVisible = false;
@@ -204,7 +164,7 @@ void CustomProgram::readStoredProgram() {
                    " has no stored row; it starts empty and is added when saved");
         return;
     }
-    const auto read = [&](const std::string& text, UserProfile& into, const char* column) {
+    const auto read = [&](const std::string& text, plugins::ProfileRow& into, const char* column) {
         const ReadList list = readValuesFromDB(text);
         into = list.values;
         if (!list.complete) {
@@ -233,153 +193,73 @@ void CustomProgram::loadProgramDatas() {
     duration_ = defaultMinutes(num_) * 60;
 }
 
-void CustomProgram::createBars(display::Group& group, BarRowHandles& bars, BarRow row, const char* prefix) {
-    const BarRowPlace place = barRowPlace(row, state_.screenH);
-    const double left = barsLeft(state_.screenW);
-    const display::Color color = row == BarRow::Incline ? kInclineFill : kSpeedFill;
-    for (int n = 1; n <= kUserSegments; ++n) {
-        const double x = left + kBarPitch * (n - 1) + kBarPitch / 2;
-        auto track = group.make<display::Rect>(kBarWidth, place.length);
-        track->name = prefix + std::to_string(n);
-        track->fill = kTrack;
-        track->anchorY = 1;
-        track->x = x;
-        track->y = place.foot;
-        // A press on a bar shows the controls, as a press on the background does.
-        track->addTouchListener(
-            [reveal = lifetime_.bind([this] { play_.showSliders(); })](const display::TouchEvent& event) {
-                if (event.phase == display::TouchPhase::Began) reveal();
-                return true;
-            });
-        auto fill = group.make<display::Rect>(kBarWidth, 0);
-        fill->name = track->name + "Fill";
-        fill->fill = color;
-        fill->anchorY = 1;
-        fill->x = x;
-        fill->y = place.foot;
-        bars[static_cast<std::size_t>(n - 1)].fill = fill;
-    }
-}
-
 void CustomProgram::createTreaDeviceBars(display::Group& group) {
-    createBars(group, speedBars_, BarRow::Speed, "speedBar");
-    createBars(group, inclineBars_, BarRow::Incline, "inclineBar");
+    const auto reveal = lifetime_.bind([this] { play_.showSliders(); });
+    bars_.createRow(group, BarRow::Speed, state_.screenW, state_.screenH, reveal);
+    bars_.createRow(group, BarRow::Incline, state_.screenW, state_.screenH, reveal);
 }
 
 void CustomProgram::createOtherDeviceBars(display::Group& group) {
-    createBars(group, resistanceBars_, BarRow::Resistance, "resistanceBar");
+    bars_.createRow(group, BarRow::Resistance, state_.screenW, state_.screenH,
+                    lifetime_.bind([this] { play_.showSliders(); }));
 }
 
-void CustomProgram::setFill(const BarRowHandles& bars, BarRow row, int segment, double fraction) {
-    if (segment < 1 || segment > kUserSegments) return;
-    const auto fill = bars[static_cast<std::size_t>(segment - 1)].fill.lock();
-    if (!fill) return;
-    // A value drawn on a machine of a wider range would overflow the bar; it fills it.
-    fill->height = std::clamp(fraction, 0.0, 1.0) * barRowPlace(row, state_.screenH).length;
+void CustomProgram::redrawBar(BarRow row, int segment, double value) {
+    const double whole = span(row);
+    bars_.setFill(row, segment, whole > 0 ? value / whole : 0);
+}
+
+void CustomProgram::redraw(BarRow row, const plugins::ProfileRow& values) {
+    for (int n = 1; n <= plugins::kSegments; ++n) redrawBar(row, n, values[static_cast<std::size_t>(n - 1)]);
 }
 
 void CustomProgram::updateTreaDeviceBars() {
+    // The controls only move here: a stored value outside the machine's range stays as
+    // drawn, and the link holds what it sends to the range.
     setText(state_.values.cmdSpeed, plugins::UIBase::cmdSpeedString(speeds_[0]));
     setText(state_.values.cmdIncline, plugins::numberToText(inclines_[0]));
     play_.setSliderValue(kSpeedSlider, speeds_[0], widgets::Notify::No);
     play_.setSliderValue(kInclineSlider, inclines_[0], widgets::Notify::No);
-    const double speedSpan = span(BarRow::Speed);
-    const double inclineSpan = span(BarRow::Incline);
-    for (int n = 1; n <= kUserSegments; ++n) {
-        const auto i = static_cast<std::size_t>(n - 1);
-        setFill(speedBars_, BarRow::Speed, n, speedSpan > 0 ? speeds_[i] / speedSpan : 0);
-        setFill(inclineBars_, BarRow::Incline, n, inclineSpan > 0 ? inclines_[i] / inclineSpan : 0);
-    }
+    redraw(BarRow::Speed, speeds_);
+    redraw(BarRow::Incline, inclines_);
 }
 
 void CustomProgram::updateOtherDeviceBars() {
     setText(state_.values.cmdResistance, plugins::numberToText(resistances_[0]));
     play_.setSliderValue(kResistanceSlider, resistances_[0], widgets::Notify::No);
-    const double resistanceSpan = span(BarRow::Resistance);
-    for (int n = 1; n <= kUserSegments; ++n) {
-        const double value = resistances_[static_cast<std::size_t>(n - 1)];
-        setFill(resistanceBars_, BarRow::Resistance, n, resistanceSpan > 0 ? value / resistanceSpan : 0);
-    }
+    redraw(BarRow::Resistance, resistances_);
 }
 
 void CustomProgram::drawSpeedBarsValue(double value) {
     speeds_[static_cast<std::size_t>(segment_ - 1)] = value;
-    const double speedSpan = span(BarRow::Speed);
-    setFill(speedBars_, BarRow::Speed, segment_, speedSpan > 0 ? value / speedSpan : 0);
+    redrawBar(BarRow::Speed, segment_, value);
 }
 
 void CustomProgram::drawInclineBarsValue(int value) {
     inclines_[static_cast<std::size_t>(segment_ - 1)] = value;
-    const double inclineSpan = span(BarRow::Incline);
-    setFill(inclineBars_, BarRow::Incline, segment_, inclineSpan > 0 ? value / inclineSpan : 0);
+    redrawBar(BarRow::Incline, segment_, value);
 }
 
 void CustomProgram::drawResistanceBarsValue(int value) {
     resistances_[static_cast<std::size_t>(segment_ - 1)] = value;
-    const double resistanceSpan = span(BarRow::Resistance);
-    setFill(resistanceBars_, BarRow::Resistance, segment_, resistanceSpan > 0 ? value / resistanceSpan : 0);
+    redrawBar(BarRow::Resistance, segment_, value);
 }
 
 void CustomProgram::createProgressLine(display::Group& group) {
-    const BarRowPlace top = barRowPlace(isTreadmill() ? BarRow::Speed : BarRow::Resistance, state_.screenH);
-    const double bottom =
-        barRowPlace(isTreadmill() ? BarRow::Incline : BarRow::Resistance, state_.screenH).foot;
-    auto line =
-        group.make<display::Image>("images/program/line.png", kLineWidth, bottom - (top.foot - top.length));
-    line->name = "progressLine";
-    line->anchorY = 0;
-    line->y = top.foot - top.length;
-    progressLine_ = line;
-    placeProgressLine(0);
-}
-
-void CustomProgram::placeProgressLine(double share) {
-    if (const auto line = progressLine_.lock()) {
-        line->x = barsLeft(state_.screenW) + kBarPitch * kUserSegments * std::clamp(share, 0.0, 1.0);
-    }
-}
-
-void CustomProgram::arrangePauseOverlay() {
-    const auto pause = play_.ui().pauseGroup.lock();
-    if (!pause) return;
-    const double width = state_.screenW;
-    const double height = state_.screenH;
-    for (const auto& button : {play_.ui().gobackBtn, play_.ui().startBtn, play_.ui().restartBtn}) {
-        if (const auto image = button.lock()) image->y = height * kOverlayButtonsShare;
-    }
-    const auto text = [&](const std::string& content, const char* name, double xShare) {
-        auto made = pause->make<display::Text>(content, "", kDurationTextSize);
-        made->name = name;
-        made->x = width * xShare;
-        made->y = height * kDurationTextShare;
-        return made;
-    };
-    text(i18n_.str("time"), "durationLabel", 0.38);
-    minutesText_ = text(std::to_string(duration_ / 60), "durationMinutes", 0.5);
-    text(i18n_.str("min"), "durationUnit", 0.62);
-
-    widgets::SliderOptions options;
-    options.name = kTimeSlider;
-    options.x = width / 2;
-    options.y = height * kDurationSliderShare;
-    options.width = width * kDurationSliderWidthShare;
-    options.min = kMinMinutes;
-    options.max = kMaxMinutes;
-    options.step = 1;
-    options.value = duration_ / 60;
-    options.theme = "theme_4";
-    options.onChange = lifetime_.bind([this](double minutes) { onDurationChanged(minutes); });
-    toolkit_.newSlider(*pause, options);
+    const auto top = ProgramBars::placeOf(isTreadmill() ? BarRow::Speed : BarRow::Resistance, state_.screenH);
+    const auto bottom = ProgramBars::placeOf(isTreadmill() ? BarRow::Incline : BarRow::Resistance, state_.screenH);
+    bars_.createLine(group, state_.screenW, top.foot - top.length, bottom.foot);
 }
 
 void CustomProgram::onDurationChanged(double minutes) {
     if (state_.isStart) {
         // Once the program has started its length stands: the control goes back to it.
-        play_.setSliderValue(kTimeSlider, duration_ / 60, widgets::Notify::No);
+        overlay_.moveControl(duration_ / 60);
         return;
     }
-    duration_ = static_cast<int>(minutes) * 60;
-    setText(minutesText_, std::to_string(duration_ / 60));
+    const int chosen = static_cast<int>(std::lround(minutes));
+    duration_ = chosen * 60;
+    overlay_.showMinutes(chosen);
 }
 
 void CustomProgram::installReadings() {
@@ -431,11 +311,15 @@ void CustomProgram::drawAt(double x, double y) {
     const std::optional<int> bar = barAt(x, state_.screenW);
     if (!bar) return;
     const auto i = static_cast<std::size_t>(*bar - 1);
+    const auto fractionIn = [&](BarRow row) {
+        const std::optional<double> f = fractionAt(y, ProgramBars::placeOf(row, state_.screenH));
+        // The raw finger fraction until the editor closes; value over span after that.
+        if (f) bars_.setFill(row, *bar, *f);
+        return f;
+    };
     if (isTreadmill()) {
-        const BarRowPlace speedRow = barRowPlace(BarRow::Speed, state_.screenH);
-        if (const std::optional<double> f = fractionAt(y, speedRow)) {
+        if (const std::optional<double> f = fractionIn(BarRow::Speed)) {
             const double speed = speedAt(*f, state_.minSpeed, state_.maxSpeed);
-            setFill(speedBars_, BarRow::Speed, *bar, *f);
             setText(state_.values.cmdSpeed, plugins::UIBase::cmdSpeedString(speed));
             speeds_[i] = speed;
             if (*bar == 1) {
@@ -443,10 +327,8 @@ void CustomProgram::drawAt(double x, double y) {
                 play_.setSliderValue(kSpeedSlider, speed, widgets::Notify::Yes);
             }
         }
-        const BarRowPlace inclineRow = barRowPlace(BarRow::Incline, state_.screenH);
-        if (const std::optional<double> f = fractionAt(y, inclineRow)) {
+        if (const std::optional<double> f = fractionIn(BarRow::Incline)) {
             const int incline = wholeAt(*f, state_.minIncline, state_.maxIncline);
-            setFill(inclineBars_, BarRow::Incline, *bar, *f);
             setText(state_.values.cmdIncline, plugins::numberToText(incline));
             inclines_[i] = incline;
             if (*bar == 1) {
@@ -456,10 +338,8 @@ void CustomProgram::drawAt(double x, double y) {
         }
         return;
     }
-    const BarRowPlace row = barRowPlace(BarRow::Resistance, state_.screenH);
-    if (const std::optional<double> f = fractionAt(y, row)) {
+    if (const std::optional<double> f = fractionIn(BarRow::Resistance)) {
         const int resistance = wholeAt(*f, state_.minResistance, state_.maxResistance);
-        setFill(resistanceBars_, BarRow::Resistance, *bar, *f);
         setText(state_.values.cmdResistance, plugins::numberToText(resistance));
         resistances_[i] = resistance;
         if (*bar == 1) {
@@ -500,21 +380,23 @@ void CustomProgram::saveCustom() {
 void CustomProgram::readTime(int elapsed) {
     const int remaining = duration_ - elapsed;
     if (remaining > 0) {
-        const int segmentSeconds = duration_ / kUserSegments;
-        const int segment =
-            std::clamp(segmentSeconds > 0 ? elapsed / segmentSeconds + 1 : 1, 1, kUserSegments);
+        const int segment = plugins::segmentAt(elapsed, duration_);
         if (segment != segment_) {
             segment_ = segment;
             switchTargets();
         }
         play_.showTime(plugins::clockText(remaining));
-        placeProgressLine(static_cast<double>(elapsed) / duration_);
+        bars_.placeLine(static_cast<double>(elapsed) / duration_);
         return;
     }
-    showEnd();
+    state_.isEnd = true;
+    play_.showTime("00:00:00");
+    if (const auto view = view_.lock()) overlay_.showEnd(*view);
+    bars_.placeLine(1);
 }
 
 void CustomProgram::switchTargets() {
+    // No frame goes out here: the next periodic control frame carries the new targets.
     const auto i = static_cast<std::size_t>(segment_ - 1);
     if (isTreadmill()) {
         state_.speed = speeds_[i];
@@ -531,22 +413,7 @@ void CustomProgram::switchTargets() {
     play_.setSliderValue(kResistanceSlider, resistances_[i], widgets::Notify::Yes);
 }
 
-void CustomProgram::showEnd() {
-    state_.isEnd = true;
-    play_.showTime("00:00:00");
-    placeProgressLine(1);
-    const auto view = view_.lock();
-    if (!view) return;
-    auto end = view->make<display::Text>("E N D", "", kEndSize);
-    end->name = "endText";
-    end->color = kEndRed;
-    end->x = state_.screenW / 2;
-    end->y = state_.screenH / 2;
-}
-
-bool CustomProgram::settled() const {
-    return isSettled(state_.time, duration_ / kUserSegments);
-}
+bool CustomProgram::settled() const { return plugins::isClearOfSegmentEnd(state_.time, duration_); }
 
 void CustomProgram::readSpeed(double speed) {
     auto& s = state_;
@@ -608,10 +475,7 @@ void CustomProgram::hide(scenegraph::Phase phase) {
 
 void CustomProgram::destroy() {
     play_.playViewDestroy();
-    toolkit_.destroy(kTimeSlider);
-    speedBars_ = {};
-    inclineBars_ = {};
-    resistanceBars_ = {};
+    toolkit_.destroy(plugins::ProgramOverlay::kTimeSlider);
     lifetime_.reset();
 }
 

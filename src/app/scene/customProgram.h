@@ -21,7 +21,6 @@
 // - A save that the store refuses is logged and told to the user in a native alert; the
 //   drawing stays on screen and the program runs all the same.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +28,9 @@
 
 #include "app/config.h"
 #include "app/plugins/PlayDelegate.h"
+#include "app/plugins/ProgramBars.h"
+#include "app/plugins/ProgramOverlay.h"
+#include "app/plugins/ProgramProfiles.h"
 #include "app/plugins/UIBase.h"
 #include "app/plugins/database.h"
 #include "app/plugins/i18n.h"
@@ -41,44 +43,24 @@
 
 namespace pacelink::scene {
 
-inline constexpr int kUserSegments = 20;
-using UserProfile = std::array<double, kUserSegments>;
-
 // The list text of a stored program: the 20 numbers in their shortest form, joined by
 // commas, with no blank and no comma at the end.
-std::string createValuesStrToDB(const UserProfile& list);
+std::string createValuesStrToDB(const plugins::ProfileRow& list);
 
 // A stored list read back. A list written elsewhere may hold fewer or more than 20 numbers
 // or a piece that is no number: missing segments and such pieces read as 0 and numbers
 // past the twentieth are dropped, and `complete` is false so that the caller can say so.
 struct ReadList {
-    UserProfile values{};
+    plugins::ProfileRow values{};
     bool complete = true;
 };
 ReadList readValuesFromDB(std::string_view text);
 
-// The settling guard of a user program: a reading is taken only while more than 3 s of
-// the current segment remain, so that the console has reached a new segment's target
-// before its own value counts again.
-bool isSettled(int elapsed, int segmentSeconds);
-
-// Where a finger on the editor lands. The bars stand in columns 18 units wide from
-// 0.17 of the width plus 32.4 units; each row has its foot and its length in fractions
-// of the height.
-enum class BarRow { Speed, Incline, Resistance };
-
-struct BarRowPlace {
-    double foot = 0;
-    double length = 0;
-};
-
-BarRowPlace barRowPlace(BarRow row, double screenH);
-// The left edge of the first bar's column.
-double barsLeft(double screenW);
+// Where a finger on the editor lands, on the bars' own geometry (ProgramBars).
 // The bar, 1 to 20, whose column holds x; nothing left of the first or right of the last.
 std::optional<int> barAt(double x, double screenW);
 // The fraction of the row's length below y; nothing when y lies outside the row's span.
-std::optional<double> fractionAt(double y, BarRowPlace place);
+std::optional<double> fractionAt(double y, plugins::ProgramBars::Place place);
 
 // The value that a fraction of a bar stands for, within the machine's range.
 double speedAt(double fraction, double minSpeed, double maxSpeed);
@@ -90,8 +72,6 @@ public:
     static constexpr std::int64_t kPollAfterStartMs = 3000;
     // The store's unit key of the rows this screen reads and writes, whatever the setting.
     static constexpr int kStoredUnitKey = 1;
-    static constexpr int kMinMinutes = 10;
-    static constexpr int kMaxMinutes = 99;
 
     CustomProgram(app::AppState& state, ports::Scheduler& scheduler, ports::Log& log,
                   ports::NativeAlert& alerts, scenegraph::SceneManager& scenes, widgets::Toolkit& toolkit,
@@ -106,6 +86,7 @@ public:
           play_(play),
           database_(database),
           i18n_(i18n),
+          overlay_(toolkit, i18n),
           lifetime_(scheduler) {}
 
     void create(display::Group& view) override;
@@ -117,28 +98,21 @@ public:
     static int defaultMinutes(int num);
 
 private:
-    struct Bar {
-        display::Handle<display::Rect> fill;
-    };
-    using BarRowHandles = std::array<Bar, kUserSegments>;
-
     bool isTreadmill() const;
     void readStoredProgram();
     void installControlHooks();
     void loadProgramDatas();
-    // Builds one row of bars named "<prefix>1" to "<prefix>20".
-    void createBars(display::Group& group, BarRowHandles& bars, BarRow row, const char* prefix);
     void createTreaDeviceBars(display::Group& group);
     void createOtherDeviceBars(display::Group& group);
     void updateTreaDeviceBars();
     void updateOtherDeviceBars();
-    void setFill(const BarRowHandles& bars, BarRow row, int segment, double fraction);
+    // Every bar of a row drawn as value over span.
+    void redraw(plugins::BarRow row, const plugins::ProfileRow& values);
+    void redrawBar(plugins::BarRow row, int segment, double value);
     void drawSpeedBarsValue(double value);
     void drawInclineBarsValue(int value);
     void drawResistanceBarsValue(int value);
     void createProgressLine(display::Group& group);
-    void placeProgressLine(double share);
-    void arrangePauseOverlay();
     void onDurationChanged(double minutes);
     void installReadings();
     void openEditor(display::Group& view);
@@ -148,13 +122,12 @@ private:
 
     void readTime(int elapsed);
     void switchTargets();
-    void showEnd();
     void readSpeed(double speed);
     void readIncline(const std::string& hexDigits);
     void readResistance(const std::string& hexDigits);
     bool settled() const;
 
-    double span(BarRow row) const;
+    double span(plugins::BarRow row) const;
 
     app::AppState& state_;
     ports::Log& log_;
@@ -169,20 +142,17 @@ private:
     int num_ = 0;
     // Whether the store held the program's row; a file written elsewhere may lack it.
     bool hasStoredRow_ = false;
-    UserProfile speeds_{};
-    UserProfile inclines_{};
-    UserProfile resistances_{};
+    plugins::ProfileRow speeds_{};
+    plugins::ProfileRow inclines_{};
+    plugins::ProfileRow resistances_{};
     int duration_ = 0;
     int segment_ = 1;
     bool ready_ = false;
     bool editing_ = false;
-    BarRowHandles speedBars_;
-    BarRowHandles inclineBars_;
-    BarRowHandles resistanceBars_;
+    plugins::ProgramBars bars_;
+    plugins::ProgramOverlay overlay_;
     display::Handle<display::Group> view_;
     display::Handle<display::Group> editor_;
-    display::Handle<display::Image> progressLine_;
-    display::Handle<display::Text> minutesText_;
     ports::Lifetime lifetime_;
 };
 

@@ -1,5 +1,5 @@
 // The arithmetic of segmented programs: the segment an elapsed time falls in, the settling
-// after each boundary, and the bounds of the shift that keep a profile inside a machine.
+// after each boundary and before it in a user program, and the bounds of the shift that keep a profile inside a machine.
 
 #include "app/plugins/ProgramSegments.h"
 
@@ -31,6 +31,18 @@ TEST(ProgramSegments, ReadingsCountOnlyAfterASegmentsFirstThreeSeconds) {
     // 45-second segments: 45 begins segment 2.
     const Case cases[] = {{0, false}, {3, false}, {4, true}, {44, true}, {45, false}, {48, false}, {49, true}};
     for (const Case& c : cases) EXPECT_EQ(isSettled(c.elapsed, 900), c.settled) << c.elapsed;
+}
+
+TEST(ProgramSegments, UserProgramReadingsCountUntilASegmentsLastThreeSeconds) {
+    struct Case {
+        int elapsed;
+        bool clear;
+    };
+    // 40 minutes: 120-second segments, where 117 leaves 3 s, which no longer counts.
+    const Case cases[] = {{0, true},    {1, true},    {116, true}, {117, false},
+                          {118, false}, {119, false}, {120, true}, {122, true}};
+    for (const Case& c : cases) EXPECT_EQ(isClearOfSegmentEnd(c.elapsed, 2400), c.clear) << c.elapsed;
+    EXPECT_FALSE(isClearOfSegmentEnd(5, 0)) << "a program without length takes no reading";
 }
 
 TEST(ProgramSegments, TheShiftKeepsEverySegmentInsideTheMachine) {

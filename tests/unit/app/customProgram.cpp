@@ -1,5 +1,4 @@
-// The user programs' list texts as the store keeps them, and the guard that keeps the
-// console's readings out of the last seconds of a segment.
+// The user programs' list texts as the store keeps them.
 
 #include "app/scene/customProgram.h"
 
@@ -9,18 +8,18 @@ namespace pacelink::scene {
 namespace {
 
 TEST(UserProgramLists, WrittenAsTwentyPlainNumbers) {
-    UserProfile list{};
+    plugins::ProfileRow list{};
     list[0] = 4.6;
     list[1] = 12;
     list[2] = -3;
     list[3] = 1.0 / 3;
     list[19] = 0.1 + 0.2;  // binary noise below the fourteenth digit is not written
     EXPECT_EQ(createValuesStrToDB(list), "4.6,12,-3,0.33333333333333,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0.3");
-    EXPECT_EQ(createValuesStrToDB(UserProfile{}), "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(createValuesStrToDB(plugins::ProfileRow{}), "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
 }
 
 TEST(UserProgramLists, ReadBackAsWritten) {
-    UserProfile list{};
+    plugins::ProfileRow list{};
     for (std::size_t i = 0; i < list.size(); ++i) list[i] = 0.8 + 0.1 * static_cast<double>(i) * 7;
     const ReadList read = readValuesFromDB(createValuesStrToDB(list));
     EXPECT_TRUE(read.complete);
@@ -56,20 +55,6 @@ TEST(UserProgramLists, ListsOfAnotherShapeReadWithZerosInTheGaps) {
         for (std::size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(read.values[i], c.first[i]) << i;
         EXPECT_EQ(read.values[19], c.last);
     }
-}
-
-TEST(UserProgramGuard, ReadingsCountUntilTheLastThreeSecondsOfASegment) {
-    struct Case {
-        int elapsed;
-        bool settled;
-    };
-    // 120-second segments: 117 leaves 3 s, which no longer counts.
-    const std::vector<Case> cases = {{0, true},    {1, true},    {116, true}, {117, false},
-                                     {118, false}, {119, false}, {120, true}, {122, true}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(isSettled(c.elapsed, 120), c.settled) << c.elapsed;
-    }
-    EXPECT_FALSE(isSettled(5, 0)) << "a program without length takes no reading";
 }
 
 }  // namespace
