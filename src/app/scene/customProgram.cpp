@@ -1,6 +1,7 @@
 #include "app/scene/customProgram.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "app/plugins/LedText.h"
@@ -31,17 +32,14 @@ void setText(const display::Handle<display::Text>& handle, const std::string& te
     if (const auto shown = handle.lock()) shown->text = text;
 }
 
+// A number in the plain form the lists are written in, read the same way whatever the
+// process's locale says about decimal points.
 std::optional<double> numberIn(std::string_view piece) {
-    if (piece.empty()) return std::nullopt;
-    const std::string text(piece);
-    std::size_t used = 0;
-    try {
-        const double value = std::stod(text, &used);
-        if (used != text.size() || !std::isfinite(value)) return std::nullopt;
-        return value;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    double value = 0;
+    const char* end = piece.data() + piece.size();
+    const auto [stop, error] = std::from_chars(piece.data(), end, value, std::chars_format::general);
+    if (piece.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 }  // namespace
