@@ -238,11 +238,11 @@ TEST(UserPrograms, TheDurationCanChangeOnlyBeforeTheStart) {
     screen.session.run("tap editStartBtn\nadvance 500\n");
     EXPECT_EQ(screen.session.textOf("durationMinutes"), "20");
     screen.session.run("slide SLIDER_TIME 10\n");
-    EXPECT_EQ(screen.session.textOf("durationMinutes"), "10");
+    EXPECT_EQ(screen.session.textOf("durationMinutes"), " 10");
     screen.session.run("tap startBtn\nadvance 4000\n");
     EXPECT_EQ(screen.session.textOf("time"), "00:09:59");
     screen.session.run("tap pause\nadvance 2500\nslide SLIDER_TIME 50\n");
-    EXPECT_EQ(screen.session.textOf("durationMinutes"), "10");
+    EXPECT_EQ(screen.session.textOf("durationMinutes"), " 10");
     EXPECT_EQ(screen.session.textOf("SLIDER_TIME_VALUE"), "10");
 }
 

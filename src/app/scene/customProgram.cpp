@@ -18,6 +18,10 @@ constexpr double kEditorDim = 0.3;
 constexpr double kEditorIconShare = 0.2;
 constexpr double kEditorIconScale = 0.5;
 constexpr double kStartIconSize = 96;
+constexpr double kOverlayButtonsShare = 0.7;
+constexpr double kDurationCaptionsShare = 0.3;
+constexpr double kDurationSliderShare = 0.48;
+constexpr double kDurationWidthShare = 0.6;
 constexpr const char* kSpeedSlider = "SLIDER_SPEED";
 constexpr const char* kInclineSlider = "SLIDER_INCLINE";
 constexpr const char* kResistanceSlider = "SLIDER_RESISTANCE";
@@ -109,7 +113,6 @@ double CustomProgram::span(BarRow row) const {
 
 void CustomProgram::create(display::Group& view) {
     lifetime_.reset();
-    view_ = std::static_pointer_cast<display::Group>(view.shared_from_this());
     ready_ = false;
     editing_ = false;
     segment_ = 1;
@@ -140,7 +143,7 @@ void CustomProgram::create(display::Group& view) {
     // 6. The progress line, the clock and the pause overlay's duration control.
     createProgressLine(*bars);
     state_.readTime = lifetime_.bind([this](int elapsed) { readTime(elapsed); });
-    overlay_.arrange(play_, duration_ / 60, lifetime_.bind([this](double minutes) { onDurationChanged(minutes); }));
+    arrangePauseOverlay();
     // 7. The readings that a program judges by its segments.
     installReadings();
     // 8. to 10. Ready, then the editor over the hidden overlays.
@@ -249,15 +252,26 @@ void CustomProgram::createProgressLine(display::Group& group) {
     bars_.createLine(group, state_.screenW, top.foot - top.length, bottom.foot);
 }
 
-void CustomProgram::onDurationChanged(double minutes) {
-    if (state_.isStart) {
-        // Once the program has started its length stands: the control goes back to it.
-        overlay_.moveControl(duration_ / 60);
-        return;
+void CustomProgram::arrangePauseOverlay() {
+    const auto& ui = play_.ui();
+    for (const auto& button : {ui.gobackBtn, ui.startBtn, ui.restartBtn}) {
+        if (const auto shown = button.lock()) shown->y = state_.screenH * kOverlayButtonsShare;
     }
-    const int chosen = static_cast<int>(std::lround(minutes));
-    duration_ = chosen * 60;
-    overlay_.showMinutes(chosen);
+    const auto overlay = ui.pauseGroup.lock();
+    if (!overlay) return;
+    plugins::DurationControl::Place place;
+    place.centreX = state_.screenW / 2;
+    place.captionsY = state_.screenH * kDurationCaptionsShare;
+    place.sliderY = state_.screenH * kDurationSliderShare;
+    place.sliderWidth = state_.screenW * kDurationWidthShare;
+    durationControl_.create(*overlay, toolkit_, place, {i18n_.str("time"), i18n_.str("min"), state_.ledFont},
+                            duration_ / 60, lifetime_.bind([this](int minutes) { onDurationChanged(minutes); }));
+}
+
+void CustomProgram::onDurationChanged(int minutes) {
+    // Once the program has started its length stands: the control goes back to it.
+    if (!state_.isStart) duration_ = minutes * 60;
+    durationControl_.show(duration_ / 60);
 }
 
 void CustomProgram::installReadings() {
@@ -389,7 +403,7 @@ void CustomProgram::readTime(int elapsed) {
     }
     state_.isEnd = true;
     play_.showTime("00:00:00");
-    if (const auto view = view_.lock()) overlay_.showEnd(*view);
+    play_.showEndText();
     bars_.placeLine(1);
 }
 
@@ -473,7 +487,7 @@ void CustomProgram::hide(scenegraph::Phase phase) {
 
 void CustomProgram::destroy() {
     play_.playViewDestroy();
-    toolkit_.destroy(plugins::ProgramOverlay::kTimeSlider);
+    durationControl_.destroy(toolkit_);
     lifetime_.reset();
 }
 

@@ -29,7 +29,7 @@
 #include "app/config.h"
 #include "app/plugins/PlayDelegate.h"
 #include "app/plugins/ProgramBars.h"
-#include "app/plugins/ProgramOverlay.h"
+#include "app/plugins/DurationControl.h"
 #include "app/plugins/ProgramProfiles.h"
 #include "app/plugins/UIBase.h"
 #include "app/plugins/database.h"
@@ -86,7 +86,6 @@ public:
           play_(play),
           database_(database),
           i18n_(i18n),
-          overlay_(toolkit, i18n),
           lifetime_(scheduler) {}
 
     void create(display::Group& view) override;
@@ -113,7 +112,8 @@ private:
     void drawInclineBarsValue(int value);
     void drawResistanceBarsValue(int value);
     void createProgressLine(display::Group& group);
-    void onDurationChanged(double minutes);
+    void arrangePauseOverlay();
+    void onDurationChanged(int minutes);
     void installReadings();
     void openEditor(display::Group& view);
     void drawAt(double x, double y);
@@ -150,8 +150,7 @@ private:
     bool ready_ = false;
     bool editing_ = false;
     plugins::ProgramBars bars_;
-    plugins::ProgramOverlay overlay_;
-    display::Handle<display::Group> view_;
+    plugins::DurationControl durationControl_;
     display::Handle<display::Group> editor_;
     ports::Lifetime lifetime_;
 };
