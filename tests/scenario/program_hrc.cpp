@@ -15,12 +15,11 @@ namespace {
 
 constexpr std::int64_t kFirstTickMs = 5000;  // the lead-in, then the 3-2-1 countdown
 
-// Chooses the program as the picker does and waits until its screen is shown, then accepts
-// the notice that every program screen opens with.
-void openProgram(DriverSession& session, const std::string& key, int id) {
-    session.app().state.programData = app::ProgramData{key, id};
-    session.app().ui().gotoScene("hrcProgram");
-    session.run("advance 800\ntap \"Okay\"\nadvance 1000\n");
+// Chooses the program in the picker's heart-rate tab and waits until its screen is shown,
+// then accepts the notice that every program screen opens with.
+void openProgram(DriverSession& session, const std::string& key) {
+    openPicker(session);
+    session.run("tap tab2\ntap " + key + "\nadvance 800\ntap \"Okay\"\nadvance 1000\n");
 }
 
 // Taps the start button; returns the time of the tap.
@@ -55,7 +54,7 @@ std::vector<std::int64_t> stopFramesAfter(const std::vector<json>& events, std::
 TEST(HeartRateProgram, TheTreadmillWarmsUpThenRunsTheControlledPhaseToItsEnd) {
     DriverSession session({"--console", "sim:treadmill"});
     session.run("advance 3400\nconnect\nadvance 3200\n");
-    openProgram(session, "trea_hrc_1", 5);
+    openProgram(session, "trea_hrc_1");
     EXPECT_EQ(session.textOf("title"), "Target Heart Rate 65%");
     EXPECT_EQ(session.textOf("cmdSpeed"), "3.0");
     EXPECT_EQ(session.textOf("durationMinutes"), "20");
@@ -97,7 +96,7 @@ TEST(HeartRateProgram, TheTreadmillWarmsUpThenRunsTheControlledPhaseToItsEnd) {
 TEST(HeartRateProgram, AWarmUpThatEndsWhileTheAppIsSuspendedEndsAtTheFirstTickAfterResuming) {
     DriverSession session({"--console", "sim:treadmill"});
     session.run("advance 3400\nconnect\nadvance 3200\n");
-    openProgram(session, "trea_hrc_1", 5);
+    openProgram(session, "trea_hrc_1");
     const std::int64_t startAt = start(session);
     advanceTo(session, tickAt(startAt, 170));
     session.run("system suspend\nadvance 30000\nsystem resume\nadvance 1000\n");
@@ -110,7 +109,7 @@ TEST(HeartRateProgram, AWarmUpThatEndsWhileTheAppIsSuspendedEndsAtTheFirstTickAf
 TEST(HeartRateProgram, ThirtyMinutesChosenBeforeTheStartHoldForTheWholeWorkout) {
     DriverSession session({"--console", "sim:treadmill"});
     session.run("advance 3400\nconnect\nadvance 3200\n");
-    openProgram(session, "trea_hrc_2", 6);
+    openProgram(session, "trea_hrc_2");
     session.run("slide SLIDER_TIME 30\n");
     EXPECT_EQ(session.textOf("durationMinutes"), "30");
     const std::int64_t startAt = start(session);
@@ -128,7 +127,7 @@ TEST(HeartRateProgram, ThirtyMinutesChosenBeforeTheStartHoldForTheWholeWorkout) 
 TEST(HeartRateProgram, WithoutAHeartRateTheTreadmillClimbsUntilItStopsAt481Seconds) {
     DriverSession session;
     connect(session);
-    openProgram(session, "trea_hrc_1", 5);
+    openProgram(session, "trea_hrc_1");
     const std::int64_t startAt = start(session);
     // A heart rate during the warm-up does not count toward the 480 s.
     session.run("wear 120\n");
@@ -169,7 +168,7 @@ struct Rider {
 TEST(HeartRateProgram, ABikeAt75PercentStepsItsResistanceEvery20SecondsFrom11SecondsAfterTheTap) {
     DriverSession session;
     connect(session, kBikeStatus);
-    openProgram(session, "pro_hrc_2", 6);  // 138.75 bpm for the default age of 35
+    openProgram(session, "pro_hrc_2");  // 138.75 bpm for the default age of 35
     EXPECT_EQ(session.textOf("warmUpText"), "<none>");
     Rider rider{100};
     AnsweringConsole console(session, std::ref(rider));
@@ -209,7 +208,7 @@ TEST(HeartRateProgram, ABikeAt75PercentStepsItsResistanceEvery20SecondsFrom11Sec
 TEST(HeartRateProgram, APauseDoesNotAddASecondChecker) {
     DriverSession session;
     connect(session, kBikeStatus);
-    openProgram(session, "pro_hrc_0", 4);
+    openProgram(session, "pro_hrc_0");
     Rider rider{60};  // below the band around 101.75 bpm
     AnsweringConsole console(session, std::ref(rider));
     const std::int64_t startAt = start(session);
@@ -255,7 +254,6 @@ struct SettlingCase {
     const char* name;
     const char* console;
     const char* key;
-    int id;
     int warmUp;
     double low;
     double high;
@@ -267,7 +265,7 @@ TEST_P(SettlingOnTheSimulatedConsole, EveryHeartRateOfTheLastTenMinutesLiesInsid
     const SettlingCase& c = GetParam();
     DriverSession session({"--console", c.console});
     session.run("advance 3400\nconnect\nadvance 3200\n");
-    openProgram(session, c.key, c.id);
+    openProgram(session, c.key);
     const std::int64_t startAt = start(session);
     const int end = c.warmUp + 1200;
     const auto events = session.run("advance " + std::to_string(tickAt(startAt, end) - startAt) + "\n");
@@ -291,8 +289,8 @@ TEST_P(SettlingOnTheSimulatedConsole, EveryHeartRateOfTheLastTenMinutesLiesInsid
 // The default user is 35: 120.25 bpm at 65 % and 138.75 bpm at 75 %.
 INSTANTIATE_TEST_SUITE_P(
     Programs, SettlingOnTheSimulatedConsole,
-    ::testing::Values(SettlingCase{"TreadmillAt65", "sim:treadmill", "trea_hrc_1", 5, 180, 110.25, 130.25},
-                      SettlingCase{"BikeAt75", "sim:bike", "pro_hrc_2", 6, 0, 133.75, 143.75}),
+    ::testing::Values(SettlingCase{"TreadmillAt65", "sim:treadmill", "trea_hrc_1", 180, 110.25, 130.25},
+                      SettlingCase{"BikeAt75", "sim:bike", "pro_hrc_2", 0, 133.75, 143.75}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
