@@ -224,8 +224,13 @@ TEST(UserPrograms, ABikeDrawsResistanceAndWritesTheOtherListsBackAsRead) {
     EXPECT_EQ(stored["Speeds"], speeds);
     EXPECT_EQ(stored["Inclines"], listWith({{2, "3"}}));
 
+    // A move of the control while the program runs redraws the segment on screen only.
+    screen.session.run("tap startBtn\nadvance 16000\nslide SLIDER_RESISTANCE 12\n");
+    EXPECT_NEAR(screen.fillOf("resistanceBar1", kResistanceBar), 12.0 / 15, 1e-9);
+    EXPECT_NEAR(screen.fillOf("resistanceBar7", kResistanceBar), 1, 1e-9);
     // Twelve seconds of running leave a history row under the program's key.
-    screen.session.run("tap startBtn\nadvance 16000\ntap back\nadvance 1000\n");
+    screen.session.run("tap back\nadvance 1000\n");
+    EXPECT_EQ(screen.row(1)["Resistances"], listWith({{1, "9"}, {7, "16"}}));
     const json history = screen.session.dump("db history")["history"];
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0]["programeName"], "pro_cus_4");
