@@ -179,8 +179,9 @@ TEST(Calendar, UphillClimbIsThePresetOfId7UnderTheMachinesPrefix) {
         calendar.answer("3/9/2016,Uphill Climb,20");
         EXPECT_EQ(calendar.rows(), std::vector<std::string>{c.label + " | 3/9/2016  20  mins"});
 
-        // What the preset screen is handed; the screen itself is that screen's to test.
+        // The preset screen opens with what it is handed; the screen itself is its own to test.
         calendar.session.run("tap BTN_GO_1\nadvance 1000\n");
+        EXPECT_EQ(calendar.session.app().scenes.currentName(), "normalProgram");
         auto& state = calendar.session.app().state;
         ASSERT_TRUE(state.programData.has_value());
         EXPECT_EQ(state.programData->name, c.key);
