@@ -25,6 +25,7 @@
 
 #include "app/AppHooks.h"
 #include "app/plugins/database.h"
+#include "app/plugins/route.h"
 #include "engine/display/Object.h"
 #include "engine/display/Shapes.h"
 
@@ -219,6 +220,19 @@ struct AppState : AppHooks, WorkoutState {
     std::optional<bool> isBaidu;
     std::optional<int> calendarRunTime;
     std::optional<ProgramData> programData;
+
+    // The route screen. The zoom, the time of the last refresh by distance (wall-clock
+    // seconds, kept across route workouts) and the distance text shown last are the
+    // system's own state; the route, the query text of the planning page and what the
+    // screen shows are kept here too, so that they can be inspected while it exists.
+    int zoomLevel = 16;
+    std::optional<std::int64_t> lastUpdateMapImageTime;
+    std::string oldDistanceText;
+    plugins::Route route;
+    std::string mapPageQuery;
+    std::optional<std::string> mapImage;
+    std::optional<std::string> streetImage;
+    std::optional<std::string> mapAnimation;
 
     // Displays of the current screen that others write into.
     display::Handle<display::Text> wearHeartValue;

@@ -17,6 +17,7 @@
 #include "app/scene/history.h"
 #include "app/scene/hrcProgram.h"
 #include "app/scene/loading.h"
+#include "app/scene/maps.h"
 #include "app/scene/menu.h"
 #include "app/scene/normalProgram.h"
 #include "app/scene/program.h"
@@ -105,6 +106,7 @@ void App::registerScenes() {
         return std::make_unique<scene::NormalProgram>(state, ports.scheduler, scenes, toolkit(), ui(), play(), i18n(),
                                                       ports.alert);
     });
+    add("maps", [this] { return std::make_unique<scene::Maps>(*this); });
     add("customProgram", [this] {
         return std::make_unique<scene::CustomProgram>(state, ports.scheduler, ports.log, ports.alert, scenes,
                                                       toolkit(), ui(), play(), database(), i18n());

@@ -13,15 +13,45 @@ nlohmann::json optionalJson(const std::optional<T>& value) {
 }
 
 nlohmann::json showsJson(const Shows& s) {
-    return {{"speed", s.speed}, {"count", s.count},   {"rpm", s.rpm},
-            {"dis", s.dis},     {"cal", s.cal},       {"heart", s.heart},
-            {"watt", s.watt},   {"cmdSpeed", s.cmdSpeed}, {"cmdResistance", s.cmdResistance},
-            {"cmdIncline", s.cmdIncline}, {"program", s.program}, {"mType", s.mType}};
+    return {{"speed", s.speed},
+            {"count", s.count},
+            {"rpm", s.rpm},
+            {"dis", s.dis},
+            {"cal", s.cal},
+            {"heart", s.heart},
+            {"watt", s.watt},
+            {"cmdSpeed", s.cmdSpeed},
+            {"cmdResistance", s.cmdResistance},
+            {"cmdIncline", s.cmdIncline},
+            {"program", s.program},
+            {"mType", s.mType}};
+}
+
+nlohmann::json pointJson(const plugins::RoutePoint& point) {
+    return nlohmann::json::array({point.lat, point.lng});
+}
+
+nlohmann::json routeJson(const plugins::Route& route) {
+    nlohmann::json points = nlohmann::json::array();
+    for (const auto& point : route.points) points.push_back(pointJson(point));
+    const auto end = [](const std::optional<plugins::RoutePoint>& point) {
+        return point ? pointJson(*point) : nlohmann::json(nullptr);
+    };
+    return {{"points", points},
+            {"segmentLengths", route.segmentLengths},
+            {"routeLength", route.routeLength},
+            {"slopes", route.slopes},
+            {"planned", route.planned},
+            {"start", end(route.start)},
+            {"end", end(route.end)}};
 }
 
 using Reader = std::function<nlohmann::json(const AppState&)>;
 
-#define PACELINK_FIELD(field) {#field, [](const AppState& s) { return nlohmann::json(s.field); }}
+#define PACELINK_FIELD(field)                                             \
+    {                                                                     \
+#field, [](const AppState& s) { return nlohmann::json(s.field); } \
+    }
 
 const std::map<std::string, Reader>& readers() {
     static const std::map<std::string, Reader> table = {
@@ -81,6 +111,13 @@ const std::map<std::string, Reader>& readers() {
         PACELINK_FIELD(sceneTree),
         PACELINK_FIELD(theme),
         PACELINK_FIELD(ledFont),
+        PACELINK_FIELD(zoomLevel),
+        PACELINK_FIELD(oldDistanceText),
+        {"lastUpdateMapImageTime", [](const AppState& s) { return optionalJson(s.lastUpdateMapImageTime); }},
+        {"route", [](const AppState& s) { return routeJson(s.route); }},
+        {"mapImage", [](const AppState& s) { return optionalJson(s.mapImage); }},
+        {"streetImage", [](const AppState& s) { return optionalJson(s.streetImage); }},
+        {"mapAnimation", [](const AppState& s) { return optionalJson(s.mapAnimation); }},
         {"mobileType", [](const AppState& s) { return optionalJson(s.mobileType); }},
         {"startSleepTime", [](const AppState& s) { return optionalJson(s.startSleepTime); }},
         {"isConnectHeartWear", [](const AppState& s) { return optionalJson(s.isConnectHeartWear); }},
@@ -91,9 +128,10 @@ const std::map<std::string, Reader>& readers() {
          [](const AppState& s) {
              // The account password is never shown, whatever an old file holds.
              const auto& u = s.user;
-             return nlohmann::json{{"id", u.id},         {"nickname", u.nickname}, {"age", u.age},
-                                   {"sex", u.sex},       {"mhigh", u.mhigh},       {"mweight", u.mweight},
-                                   {"imhigh", u.imhigh}, {"imweight", u.imweight}, {"wexUserId", u.wexUserId}};
+             return nlohmann::json{
+                 {"id", u.id},         {"nickname", u.nickname}, {"age", u.age},
+                 {"sex", u.sex},       {"mhigh", u.mhigh},       {"mweight", u.mweight},
+                 {"imhigh", u.imhigh}, {"imweight", u.imweight}, {"wexUserId", u.wexUserId}};
          }},
         {"setting",
          [](const AppState& s) {

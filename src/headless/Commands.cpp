@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/plugins/database.h"
+#include "app/plugins/tools.h"
 #include "app/stateDump.h"
 #include "engine/link/Hex.h"
 
@@ -38,6 +39,21 @@ std::optional<display::TouchPhase> parsePhase(const std::string& word) {
     if (word == "ended") return display::TouchPhase::Ended;
     if (word == "cancelled") return display::TouchPhase::Cancelled;
     return std::nullopt;
+}
+
+// "@SIZE" in place of an answer's body: that many bytes of picture data.
+std::optional<std::size_t> imageSize(const std::string& body) {
+    if (body.size() < 2 || body.front() != '@') return std::nullopt;
+    return parseNumber<std::size_t>(body.substr(1));
+}
+
+// A picture's bytes of the given size: a JPEG's start and end markers around filler, so
+// that what is saved looks like a picture to whoever opens it.
+std::string imageBytes(std::size_t size) {
+    static const std::string start = "\xFF\xD8\xFF\xE0";
+    static const std::string end = "\xFF\xD9";
+    if (size < start.size() + end.size()) return std::string(size, '\0');
+    return start + std::string(size - start.size() - end.size(), '\0') + end;
 }
 
 }  // namespace
@@ -150,8 +166,34 @@ void Commands::command(const std::vector<std::string>& words, const std::string&
             if (!status) throw CommandError("http wants a status number, not " + words[1]);
             answer.status = *status;
             answer.body = restAfter(line, 2);
+            if (const auto size = imageSize(answer.body)) answer.body = imageBytes(*size);
         }
         platform_.answerHttp(answer);
+    } else if (verb == "web") {
+        need(2);
+        platform_.navigateWeb(words[1]);
+    } else if (verb == "webpage") {
+        need(1);
+        // The page's query may carry a service key; it is shown masked like every address.
+        events_.event("dump", {{"webpage",
+                                {{"file", platform_.shownWebPage()},
+                                 {"query", plugins::maskSecrets(app_.state.mapPageQuery)}}}});
+    } else if (verb == "location") {
+        if (words.size() == 2 && words[1] == "error") {
+            platform_.nextLocation(std::nullopt);
+        } else {
+            need(3);
+            const auto lat = parseNumber<double>(words[1]);
+            const auto lng = parseNumber<double>(words[2]);
+            if (!lat || !lng || std::abs(*lat) > 90 || std::abs(*lng) > 180) {
+                throw CommandError("location wants LAT LON in degrees, or error, not \"" + line + "\"");
+            }
+            platform_.nextLocation(ports::LocationFix{*lat, *lng});
+        }
+    } else if (verb == "mapdata") {
+        const std::string route = restAfter(line, 1);
+        if (route.empty()) throw CommandError("mapdata wants a route text");
+        platform_.mapData(route);
     } else if (verb == "dump") {
         dump(words);
     } else if (verb == "system") {

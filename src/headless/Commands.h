@@ -6,18 +6,21 @@
 // the bridge, alerts, text fields, HTTP, system events, the simulated console) go to the
 // shell's CommandPlatform. Raw bytes (`bytes HEX`) are reassembled here into frames, as a
 // Bluetooth bridge does with its notifications, and each whole frame then goes on as
-// `frame` would; `connect` starts the reassembly afresh. A bad command writes {"error":"..."} and nothing else happens.
+// `frame` would; `connect` starts the reassembly afresh. A bad command writes {"error":"..."} and nothing
+// else happens.
 //
 // Thread: the app's event thread. The app, platform and event writer must outlive the
 // Commands object.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/main.h"
 #include "engine/link/FrameAssembler.h"
+#include "engine/ports/Location.h"
 #include "engine/ports/System.h"
 #include "headless/EventWriter.h"
 
@@ -62,6 +65,23 @@ public:
     virtual void raiseSystem(ports::SystemEvent event) = 0;
     // The words after "sim".
     virtual void sim(const std::string& args) = 0;
+    // The shown web view navigates to `url`, and the app's interception decides.
+    virtual void navigateWeb(const std::string& url) {
+        (void)url;
+        throw CommandError("web: this shell has no scripted web view");
+    }
+    // The file that the shown web view shows.
+    virtual std::string shownWebPage() { throw CommandError("webpage: this shell has no scripted web view"); }
+    // The fix that the next location request gets; nothing for an error.
+    virtual void nextLocation(const std::optional<ports::LocationFix>& fix) {
+        (void)fix;
+        throw CommandError("location: this shell has no scripted location");
+    }
+    // The bridge's map-data event, carrying `route`.
+    virtual void mapData(const std::string& route) {
+        (void)route;
+        throw CommandError("mapdata: this shell has no scripted bridge");
+    }
     // A command of the shell's own; returns false when the verb is not one of them.
     virtual bool extraCommand(const std::vector<std::string>& words, const std::string& line) {
         (void)words;

@@ -54,15 +54,22 @@ Commands, one a line (blank lines and lines starting with # are skipped):
   alert N                press button N (from 1) of the topmost native alert
   input NAME TEXT        type TEXT into the named native text field and end editing
   http STATUS BODY       answer the oldest pending HTTP request
+  http STATUS @SIZE      answer the oldest pending request with SIZE bytes of picture data
   http timeout | http fail   end the oldest pending request with a time-out or a failure
+  web URL                the shown web view navigates to URL; the app decides whether it
+                         takes the address over, and every other address loads
+  webpage                dump the file the web view shows and the query text it was
+                         filled with (keys masked)
+  location LAT LON | location error   the fix that the next location request gets
+  mapdata TEXT           the bridge's map-data event, carrying TEXT as the route text
   dump screen | dump state FIELD | dump db TABLE
   system suspend | system resume | system exit   (suspend holds the app's timers until resume)
   sim ...                the simulated console's keys and faults:
 )" + sim::SimulatedConsole::help() +
            R"(
 
-Events, one JSON object a line: sent, received, scene, alert, request, log, dump; a bad
-command writes {"error":"..."} and the driver goes on.
+Events, one JSON object a line: sent, received, scene, alert, request (a download's also
+names its "file"), log, dump; a bad command writes {"error":"..."} and the driver goes on.
 
 Exit status: 0 when every command succeeded, 1 when one wrote an error event, 2 for a bad
 command line.
@@ -214,7 +221,9 @@ Driver::Driver(const Options& options, std::ostream& out)
     io_.alerts.onShow = [this](const virtualports::RecordedAlerts::Alert& alert) {
         events_.alert(alert.title, alert.message, alert.buttons);
     };
-    io_.http.onRequest = [this](const ports::HttpRequest& request) { events_.request(request); };
+    io_.http.onRequest = [this](const ports::HttpRequest& request, const std::string& downloadPath) {
+        events_.request(request, downloadPath);
+    };
 
     if (options_.simulated) attachConsole(*options_.simulated);
     app_ = std::make_unique<app::App>(io_.ports, app::Deployment{options_.site, options_.maps});
@@ -265,6 +274,24 @@ void Driver::connect() {
 void Driver::disconnect() {
     consoleReach_ = Reach::OutOfReach;
     io_.bridge.raiseDisconnecting();
+}
+
+void Driver::navigateWeb(const std::string& url) {
+    if (!io_.webView.isOpen) throw CommandError("web: no web view is shown");
+    (void)io_.webView.navigate(url);
+}
+
+std::string Driver::shownWebPage() {
+    if (!io_.webView.isOpen) throw CommandError("webpage: no web view is shown");
+    return io_.webView.shownFile;
+}
+
+void Driver::nextLocation(const std::optional<ports::LocationFix>& fix) {
+    io_.location.fix = fix;
+}
+
+void Driver::mapData(const std::string& route) {
+    io_.bridge.raiseMapData(route);
 }
 
 void Driver::frame(const std::string& hex) {

@@ -65,6 +65,10 @@ private:
     void answerHttp(const HttpAnswer& answer) override;
     void raiseSystem(ports::SystemEvent event) override;
     void sim(const std::string& args) override;
+    void navigateWeb(const std::string& url) override;
+    std::string shownWebPage() override;
+    void nextLocation(const std::optional<ports::LocationFix>& fix) override;
+    void mapData(const std::string& route) override;
     void attachConsole(const sim::Config& config);
 
     // Made before the ports and removed after them, once the app has closed its files.

@@ -25,13 +25,15 @@ void EventWriter::alert(const std::string& title, const std::string& message,
     event("alert", {{"title", title}, {"message", message}, {"buttons", buttons}});
 }
 
-void EventWriter::request(const ports::HttpRequest& request) {
+void EventWriter::request(const ports::HttpRequest& request, const std::string& downloadPath) {
     nlohmann::json headers = nlohmann::json::object();
     for (const auto& [key, value] : request.headers) headers[key] = value;
-    event("request", {{"method", request.method == ports::HttpMethod::Post ? "POST" : "GET"},
-                      {"url", plugins::maskSecrets(request.url)},
-                      {"headers", headers},
-                      {"body", plugins::maskSecrets(request.body)}});
+    nlohmann::ordered_json fields = {{"method", request.method == ports::HttpMethod::Post ? "POST" : "GET"},
+                                     {"url", plugins::maskSecrets(request.url)},
+                                     {"headers", headers},
+                                     {"body", plugins::maskSecrets(request.body)}};
+    if (!downloadPath.empty()) fields["file"] = downloadPath;
+    event("request", fields);
 }
 
 void EventWriter::error(const std::string& message) {

@@ -24,8 +24,9 @@ public:
     // {"t":MS,"alert":{"title":…,"message":…,"buttons":[…]}}, as a native alert opens.
     void alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons);
     // {"t":MS,"request":{"method":…,"url":…,"headers":{…},"body":…}}, as an HTTP request goes
-    // out, with the secrets of its address and body masked.
-    void request(const ports::HttpRequest& request);
+    // out, with the secrets of its address and body masked. A download adds "file", the
+    // path it is saved to.
+    void request(const ports::HttpRequest& request, const std::string& downloadPath = "");
     // {"error":"..."}, with no time stamp, for a command the driver could not carry out.
     void error(const std::string& message);
 

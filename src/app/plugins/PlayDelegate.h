@@ -188,6 +188,11 @@ public:
     void readResistance(const std::string& hexDigits);
     void readWatt(int watt);
     void readStatus(const std::string& flagBitsA);
+    // The distance of a reading in the user's unit, as the default handler takes it, or
+    // nothing (logged) when the digits or the divisor are not a distance.
+    std::optional<double> distanceReading(const std::string& digits, int divisor) const;
+    // Shows a distance with its two decimals in the distance display, in LED form.
+    void showDistance(double distance);
     // Puts the default `readDistance` back into its slot, for modes that keep it.
     void installReadDistance();
 

@@ -150,16 +150,26 @@ void PlayDelegate::readStatus2(const std::string& bits) {
 }
 
 void PlayDelegate::readDistance(const std::string& digits, int divisor) {
+    const std::optional<double> distance = distanceReading(digits, divisor);
+    if (!distance) return;
+    auto& s = app_.state;
+    s.distance = *distance;
+    showDistance(s.distance);
+    // The console started its distance over: what it counted so far becomes a record.
+    if (s.Bdistance > s.distance) saveBreakingGameData();
+}
+
+std::optional<double> PlayDelegate::distanceReading(const std::string& digits, int divisor) const {
     const std::optional<double> value = decimalValue(digits);
     if (!value || divisor <= 0) {
         app_.ports.log.write("readDistance: no distance in \"" + digits + "\" / " + std::to_string(divisor));
-        return;
+        return std::nullopt;
     }
-    auto& s = app_.state;
-    s.distance = halvesUp(toAppUnits(*value)) / divisor;
-    show(values_.distance, toLedString(distanceDisplayText(s.distance)));
-    // The console started its distance over: what it counted so far becomes a record.
-    if (s.Bdistance > s.distance) saveBreakingGameData();
+    return halvesUp(toAppUnits(*value)) / divisor;
+}
+
+void PlayDelegate::showDistance(double distance) {
+    show(values_.distance, toLedString(distanceDisplayText(distance)));
 }
 
 void PlayDelegate::readSpeed(double speed) {

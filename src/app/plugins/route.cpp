@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/config.h"
 #include "app/plugins/tools.h"
 
 namespace pacelink::plugins {

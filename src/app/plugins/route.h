@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config.h"
+namespace pacelink::app {
+struct MapServices;
+}
 
 namespace pacelink::plugins {
 
@@ -41,6 +43,8 @@ struct Route {
     std::optional<RoutePoint> end;
     std::string polyline;     // Google only
     std::vector<int> slopes;  // Google only, whole degrees, once the elevation has answered
+    // The route came from planning in this screen, not from the saved list.
+    bool planned = false;
 };
 
 struct RouteFailure {
@@ -54,7 +58,8 @@ struct DecodedRoute {
 };
 
 // Reads a route text: one digit choosing among the Google alternatives, then the service's
-// JSON. The lengths come out in the unit of `units` (app::kMetric or app::kImperial).
+// JSON. The lengths come out in the unit of `units`, the settings' unit system (1 metric,
+// 2 imperial).
 DecodedRoute decodeRoute(std::string_view routeText, MapService service, int units);
 
 // The great-circle distance in kilometres on a sphere of 6378 km.

@@ -7,7 +7,7 @@ namespace pacelink::virtualports {
 void ScriptedHttp::send(const ports::HttpRequest& request, ResponseHandler onAnswer) {
     requests.push_back(request);
     pending_.push_back(Pending{request, "", std::move(onAnswer), nullptr});
-    if (onRequest) onRequest(request);
+    if (onRequest) onRequest(request, "");
 }
 
 void ScriptedHttp::download(const std::string& url, const std::string& destinationPath, int timeoutMs,
@@ -17,7 +17,7 @@ void ScriptedHttp::download(const std::string& url, const std::string& destinati
     request.timeoutMs = timeoutMs;
     requests.push_back(request);
     pending_.push_back(Pending{request, destinationPath, nullptr, std::move(onDone)});
-    if (onRequest) onRequest(request);
+    if (onRequest) onRequest(request, destinationPath);
 }
 
 bool ScriptedHttp::answer(int status, const std::string& body) {

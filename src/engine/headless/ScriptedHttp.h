@@ -37,7 +37,8 @@ public:
 
     std::size_t pendingCount() const { return pending_.size(); }
     std::vector<ports::HttpRequest> requests;  // every request, in the order made
-    std::function<void(const ports::HttpRequest&)> onRequest;
+    // Called as each request goes out; a download also names the file it goes to.
+    std::function<void(const ports::HttpRequest&, const std::string& downloadPath)> onRequest;
 
 private:
     ports::ErrorGuard& guard_;

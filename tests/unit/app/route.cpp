@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "app/config.h"
+
 namespace pacelink::plugins {
 namespace {
 
