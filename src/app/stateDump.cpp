@@ -13,18 +13,10 @@ nlohmann::json optionalJson(const std::optional<T>& value) {
 }
 
 nlohmann::json showsJson(const Shows& s) {
-    return {{"speed", s.speed},
-            {"count", s.count},
-            {"rpm", s.rpm},
-            {"dis", s.dis},
-            {"cal", s.cal},
-            {"heart", s.heart},
-            {"watt", s.watt},
-            {"cmdSpeed", s.cmdSpeed},
-            {"cmdResistance", s.cmdResistance},
-            {"cmdIncline", s.cmdIncline},
-            {"program", s.program},
-            {"mType", s.mType}};
+    return {{"speed", s.speed}, {"count", s.count},   {"rpm", s.rpm},
+            {"dis", s.dis},     {"cal", s.cal},       {"heart", s.heart},
+            {"watt", s.watt},   {"cmdSpeed", s.cmdSpeed}, {"cmdResistance", s.cmdResistance},
+            {"cmdIncline", s.cmdIncline}, {"program", s.program}, {"mType", s.mType}};
 }
 
 nlohmann::json pointJson(const plugins::RoutePoint& point) {
@@ -48,10 +40,7 @@ nlohmann::json routeJson(const plugins::Route& route) {
 
 using Reader = std::function<nlohmann::json(const AppState&)>;
 
-#define PACELINK_FIELD(field)                                             \
-    {                                                                     \
-#field, [](const AppState& s) { return nlohmann::json(s.field); } \
-    }
+#define PACELINK_FIELD(field) {#field, [](const AppState& s) { return nlohmann::json(s.field); }}
 
 const std::map<std::string, Reader>& readers() {
     static const std::map<std::string, Reader> table = {
@@ -128,10 +117,9 @@ const std::map<std::string, Reader>& readers() {
          [](const AppState& s) {
              // The account password is never shown, whatever an old file holds.
              const auto& u = s.user;
-             return nlohmann::json{
-                 {"id", u.id},         {"nickname", u.nickname}, {"age", u.age},
-                 {"sex", u.sex},       {"mhigh", u.mhigh},       {"mweight", u.mweight},
-                 {"imhigh", u.imhigh}, {"imweight", u.imweight}, {"wexUserId", u.wexUserId}};
+             return nlohmann::json{{"id", u.id},         {"nickname", u.nickname}, {"age", u.age},
+                                   {"sex", u.sex},       {"mhigh", u.mhigh},       {"mweight", u.mweight},
+                                   {"imhigh", u.imhigh}, {"imweight", u.imweight}, {"wexUserId", u.wexUserId}};
          }},
         {"setting",
          [](const AppState& s) {

@@ -6,8 +6,7 @@
 // the bridge, alerts, text fields, HTTP, system events, the simulated console) go to the
 // shell's CommandPlatform. Raw bytes (`bytes HEX`) are reassembled here into frames, as a
 // Bluetooth bridge does with its notifications, and each whole frame then goes on as
-// `frame` would; `connect` starts the reassembly afresh. A bad command writes {"error":"..."} and nothing
-// else happens.
+// `frame` would; `connect` starts the reassembly afresh. A bad command writes {"error":"..."} and nothing else happens.
 //
 // Thread: the app's event thread. The app, platform and event writer must outlive the
 // Commands object.

@@ -61,11 +61,17 @@ TEST(Menu, ATapOnANeighbourTurnsOneStepTheShortWay) {
 TEST(Menu, AnEntryWithoutItsScreenIsLoggedAndOpensNothing) {
     DriverSession session;
     session.run(kToMenu);
-    session.run("tap maps\nadvance 2000\n");
-    ASSERT_EQ(session.textOf("caption"), "Map");
-    const auto logs = DriverSession::valuesOf(session.run("tap maps\nadvance 2000\n"), "log");
+    // Screens arrive one by one; the check runs on whichever entry has none yet.
+    std::string missing;
+    for (const char* entry : {"history", "setting", "program"}) {
+        if (!session.app().hasScene(entry)) missing = entry;
+    }
+    if (missing.empty()) GTEST_SKIP() << "every entry of the menu has its screen";
+    session.run("tap " + missing + "\nadvance 2000\n");
+    const auto logs = DriverSession::valuesOf(session.run("tap " + missing + "\nadvance 2000\n"), "log");
     EXPECT_EQ(session.app().scenes.currentName(), "menu");
-    EXPECT_NE(std::find(logs.begin(), logs.end(), "The screen maps is not available in this version"), logs.end());
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "The screen " + missing + " is not available in this version"),
+              logs.end());
 }
 
 TEST(Menu, TheConnectButtonAsksForTheWearableFirstThenOpensTheList) {
