@@ -67,8 +67,16 @@ TEST(Menu, AnEntryWithoutItsScreenIsLoggedAndOpensNothing) {
         if (!session.app().hasScene(entry)) missing = entry;
     }
     if (missing.empty()) GTEST_SKIP() << "every entry of the menu has its screen";
-    session.run("tap " + missing + "\nadvance 2000\n");
-    const auto logs = DriverSession::valuesOf(session.run("tap " + missing + "\nadvance 2000\n"), "log");
+    auto* menu = dynamic_cast<pacelink::scene::Menu*>(session.app().scenes.current());
+    ASSERT_NE(menu, nullptr);
+    const auto& entries = menu->entries();
+    const int id = static_cast<int>(std::find(entries.begin(), entries.end(), missing) - entries.begin()) + 1;
+    // The entry may stand behind the centred one, out of a finger's reach: the first tap
+    // turns the carousel to it, the second opens it.
+    menu->onIconTap(id);
+    session.run("advance 2000\n");
+    menu->onIconTap(id);
+    const auto logs = DriverSession::valuesOf(session.run("advance 2000\n"), "log");
     EXPECT_EQ(session.app().scenes.currentName(), "menu");
     EXPECT_NE(std::find(logs.begin(), logs.end(), "The screen " + missing + " is not available in this version"),
               logs.end());

@@ -1,5 +1,7 @@
 #include "app/plugins/PlayDelegate.h"
 
+#include <algorithm>
+
 #include "app/main.h"
 #include "app/plugins/LedText.h"
 #include "app/plugins/PlayShared.h"
@@ -16,6 +18,10 @@ constexpr double kNoticeDim = 0.5;
 constexpr double kCounterSize = 50;
 constexpr double kSafetyKeySize = 24;
 constexpr double kOverlayButton = 64;
+// The route screen's dark grounds behind the values.
+constexpr double kRoutePanelAlpha = 0.4;
+// The band across the top also holds the route length beneath the distance.
+constexpr double kRouteBandExtra = 16;
 constexpr double kHeartButtonScale = 0.7;
 constexpr double kHeartButtonAlpha = 0.7;
 constexpr double kNoticeWidthShare = 0.8;
@@ -73,6 +79,64 @@ void PlayDelegate::openGateAfter(std::int64_t ms) {
     afterInWorkout(ms, [this] { app_.ui().enableTouch(); });
 }
 
+namespace {
+
+// An object's box in its parent's coordinates, grown by `pad` on every side.
+display::Bounds boxInParent(const display::Object& object, double pad) {
+    const display::Bounds local = object.localBounds();
+    return {object.x + local.xMin * object.xScale - pad, object.y + local.yMin * object.yScale - pad,
+            object.x + local.xMax * object.xScale + pad, object.y + local.yMax * object.yScale + pad};
+}
+
+display::Bounds joined(const display::Bounds& a, const display::Bounds& b) {
+    return {std::min(a.xMin, b.xMin), std::min(a.yMin, b.yMin), std::max(a.xMax, b.xMax), std::max(a.yMax, b.yMax)};
+}
+
+// A rounded dark panel over `box`, put beneath everything else of `group`.
+void putPanel(display::Group& group, const display::Bounds& box, double alpha) {
+    auto panel = std::make_shared<display::Rect>(box.width(), box.height());
+    panel->anchorX = 0;
+    panel->anchorY = 0;
+    panel->x = box.xMin;
+    panel->y = box.yMin;
+    panel->fill = {0, 0, 0, alpha};
+    panel->cornerRadius = kPanelRadius;
+    group.insert(0, panel);
+}
+
+}  // namespace
+
+void PlayDelegate::createRoutePanels() {
+    // Over a map picture the values need a dark ground to stay legible.
+    const auto main = ui_.mainGroup.lock();
+    if (!main) return;
+    const auto& s = app_.state;
+    const auto labelOf = [&](const display::Handle<display::Text>& value) -> display::Bounds {
+        const auto text = value.lock();
+        display::Bounds box = boxInParent(*text, kPanelMargin);
+        for (const auto& child : main->children()) {
+            if (child->name == text->name + "Label") box = joined(box, boxInParent(*child, kPanelMargin));
+        }
+        return box;
+    };
+    const auto top = joined(labelOf(values_.time), labelOf(values_.distance));
+    putPanel(*main, {kPanelMargin, top.yMin, app_.stage.contentWidth() - kPanelMargin, top.yMax + kRouteBandExtra},
+             kDimmed);
+    for (const auto& [shown, value] : {std::pair{s.shows.watt, values_.watt}, std::pair{s.shows.rpm, values_.rpm}}) {
+        if (shown && value.lock()) putPanel(*main, labelOf(value), kRoutePanelAlpha);
+    }
+    const auto target = [&](bool shown, const display::Handle<display::Group>& handle) {
+        const auto group = handle.lock();
+        if (!shown || !group || group->children().empty()) return;
+        display::Bounds box = boxInParent(*group->children().front(), kPanelMargin);
+        for (const auto& child : group->children()) box = joined(box, boxInParent(*child, kPanelMargin));
+        putPanel(*group, box, kRoutePanelAlpha);
+    };
+    target(s.shows.cmdSpeed, ui_.cmdSpeedGroup);
+    target(s.shows.cmdIncline, ui_.cmdInclineGroup);
+    target(s.shows.cmdResistance, ui_.cmdResistanceGroup);
+}
+
 void PlayDelegate::createPlayUI(const std::string& programKey, display::Group& root,
                                 const std::string& backgroundName) {
     // 1. The workout state and the layers.
@@ -102,6 +166,7 @@ void PlayDelegate::createPlayUI(const std::string& programKey, display::Group& r
     createHeartButton(*ui_.heartButtonGroup.lock());
     createReadings(*ui_.mainGroup.lock());
     createTargets();
+    if (programKey == kRoute) createRoutePanels();
     createSliders();
     setLayer(ui_.controllerGroup, Layer::Hide);
     // 5. The connection notice, or the touch gate.

@@ -225,6 +225,8 @@ private:
     // show on, so that the targets beneath never read through them.
     void createLowerPanel(display::Group& group);
     void showConnectionNotice(display::Group& root);
+    // The route screen's dark panels behind the reading row, the targets, watts and cadence.
+    void createRoutePanels();
     void installReadings();
     // Whether the chart's markers move: they stand while the workout is paused or its
     // pause overlay shows, and for good once it has ended.

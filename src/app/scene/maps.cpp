@@ -3,6 +3,7 @@
 // along the route is in mapsWorkout.cpp.
 #include "app/scene/maps.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/plugins/LedText.h"
@@ -43,6 +44,7 @@ constexpr double kSaveButton = 40;
 constexpr double kNameFieldWidth = 200;
 constexpr double kNameFieldHeight = 32;
 constexpr double kRouteLengthDrop = 20;
+constexpr double kRouteLengthSize = 16;
 constexpr display::Color kRowBlue{0.16, 0.42, 0.78, 0.6};
 
 std::string fourDecimals(double degrees) {
@@ -208,10 +210,13 @@ void Maps::createSavedRoutes(display::Group& view) {
     options.y = height / 2;
     options.rowHeight = kRowHeight;
     options.scrollBar = widgets::ScrollBar::None;
+    const bool baidu = service() == plugins::MapService::Baidu;
+    const std::vector<plugins::MapRoadRow> roads = app_.database().mapRoadsByBaidu(baidu ? "1" : "0");
+    // Without saved routes there is no list, rather than an empty box beside the buttons.
+    if (roads.empty()) return;
     auto list = app_.toolkit().newScrollList(view, options).lock();
     if (!list) return;
-    const bool baidu = service() == plugins::MapService::Baidu;
-    for (const plugins::MapRoadRow& road : app_.database().mapRoadsByBaidu(baidu ? "1" : "0")) {
+    for (const plugins::MapRoadRow& road : roads) {
         auto row = list->addRow();
         const std::string id = std::to_string(road.id);
         auto bar = row->make<display::Rect>(kListWidth, kRowHeight - kRowGap);
@@ -404,16 +409,18 @@ void Maps::showRouteLength() {
     auto main = app_.play().ui().mainGroup.lock();
     if (!distance || !main) return;
     if (const auto old = routeLengthText_.lock()) main->remove(old.get());
+    // The length stands 20 points below the distance, further when the two sizes need it.
+    const double drop = std::max(kRouteLengthDrop, (distance->fontSize + kRouteLengthSize) / 2 + 2);
     auto text = plugins::ledFontString(
         *main, plugins::toLedString(plugins::numberToText(app_.state.route.routeLength)), distance->x,
-        distance->y + kRouteLengthDrop, app_.state.ledFont);
+        distance->y + drop, app_.state.ledFont);
     text->name = "sumdistance";
-    text->fontSize = distance->fontSize;
+    text->fontSize = kRouteLengthSize;
     text->anchorX = 1;
     text->align = display::TextAlign::Right;
     routeLengthText_ = text;
     if (const auto unit = app_.play().unitLables().distance.lock())
-        unit->y = distance->y + kRouteLengthDrop / 2;
+        unit->y = distance->y + drop / 2;
 }
 
 void Maps::removeRouteChoice() {

@@ -263,13 +263,19 @@ const TreePainter::Picture& TreePainter::original(const std::string& path, displ
     return originals_.emplace(key, std::move(picture)).first->second;
 }
 
+QString TreePainter::fileOf(const std::string& path) const {
+    // A full path names a file the app wrote itself, such as a downloaded map picture.
+    if (!path.empty() && path.front() == '/') return QString::fromStdString(path);
+    return QString::fromStdString(resourceDir_ + "/" + path);
+}
+
 const TreePainter::FileSizes& TreePainter::fileSizes(const std::string& path) {
     if (auto found = fileSizes_.find(path); found != fileSizes_.end()) return found->second;
     FileSizes sizes;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const int density = 1 << i;
         const std::string variant = display::variantPath(path, density);
-        const QString file = QString::fromStdString(resourceDir_ + "/" + variant);
+        const QString file = fileOf(variant);
         // Most pictures have no variants, so a variant that is not there is no news. Only
         // the header is read here; the plain file's own faults are told when it is loaded.
         if (!QFileInfo::exists(file)) continue;
@@ -296,7 +302,7 @@ int TreePainter::densityToCover(const std::string& path, QSize need) {
 TreePainter::Picture TreePainter::load(const std::string& path, int density) {
     for (; density > 1; density /= 2) {
         const std::string variant = display::variantPath(path, density);
-        const QString file = QString::fromStdString(resourceDir_ + "/" + variant);
+        const QString file = fileOf(variant);
         // Most pictures have no variants, so a variant that is not there is no news.
         if (!QFileInfo::exists(file)) continue;
         QImage image;
@@ -304,7 +310,7 @@ TreePainter::Picture TreePainter::load(const std::string& path, int density) {
         log_.write("image unreadable: " + variant);
     }
     QImage image;
-    if (!image.load(QString::fromStdString(resourceDir_ + "/" + path)))
+    if (!image.load(fileOf(path)))
         log_.write("image not found or unreadable: " + path);
     return {std::move(image), 1};
 }

@@ -127,6 +127,8 @@ private:
     // (null when missing), and in greyscale on request.
     const Picture& original(const std::string& path, display::FillEffect effect, int density);
     Picture load(const std::string& path, int density);
+    // The file of a picture: a resource path within the resource folder, a full path as it is.
+    QString fileOf(const std::string& path) const;
     const TextBlock& textBlock(const display::Text& text, int pixelSize, double wrap);
     // The laid-out text and its box in window units; null when the text draws nothing.
     const TextBlock* placeText(const display::Text& text, const Map& map, QRectF& box);

@@ -165,6 +165,12 @@ void ScriptRunner::sim(const std::string& args) {
     if (!problem.empty()) throw CommandError("sim: " + problem);
 }
 
+void ScriptRunner::mapData(const std::string& route) {
+    // No desktop bridge brings route texts, so the route reaches the screen as the bridge's
+    // event would hand it over.
+    app::callHook(shell_.app().state.setMapData, route);
+}
+
 bool ScriptRunner::extraCommand(const std::vector<std::string>& words, const std::string& line) {
     if (words[0] != "screenshot") return false;
     const std::string file = driver::restAfter(line, 1);

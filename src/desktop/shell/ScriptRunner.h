@@ -58,6 +58,7 @@ private:
     void answerHttp(const driver::HttpAnswer& answer) override;
     void raiseSystem(ports::SystemEvent event) override;
     void sim(const std::string& args) override;
+    void mapData(const std::string& route) override;
     bool extraCommand(const std::vector<std::string>& words, const std::string& line) override;
 
     DesktopShell& shell_;

@@ -25,7 +25,8 @@ enum class FillEffect { None, Greyscale };
 
 class Image : public Object {
 public:
-    // `path` is a resource path such as "icon/back.png"; the size is the size drawn.
+    // `path` is a resource path such as "icon/back.png", or the full path of a file that the
+    // app wrote, such as a downloaded map picture; the size is the size drawn.
     Image(std::string path, double width, double height)
         : path(std::move(path)), width(width), height(height) {}
     Kind kind() const override { return Kind::Image; }
