@@ -322,9 +322,9 @@ TEST(RouteScreen, TheRouteEndsAtItsLengthWithTheStopFrames) {
     screen.plan(northwards(5234));
     screen.start();
     screen.distance(400);
-    EXPECT_EQ(screen.session.textOf("mapsEnd"), "<none>");
+    EXPECT_EQ(screen.session.textOf("endText"), "<none>");
     const auto events = screen.distance(523);
-    EXPECT_EQ(screen.session.textOf("mapsEnd"), "E N D");
+    EXPECT_EQ(screen.session.textOf("endText"), "E N D");
     EXPECT_EQ(screen.session.textOf("distance"), "5.23");
     EXPECT_TRUE(screen.state("isEnd"));
     const auto after = screen.session.run("advance 2500\n");

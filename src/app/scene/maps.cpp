@@ -66,7 +66,6 @@ plugins::MapService Maps::service() const {
 void Maps::create(display::Group& view) {
     lifetime_.reset();
     auto& s = app_.state;
-    root_ = std::static_pointer_cast<display::Group>(view.shared_from_this());
     s.zoomLevel = kStartZoom;
     s.route = plugins::Route{};
     s.oldDistanceText.clear();

@@ -97,7 +97,6 @@ private:
     std::string pictureName(Picture picture);
 
     app::App& app_;
-    display::Handle<display::Group> root_;
     display::Handle<display::Group> choiceLayer_;
     display::Handle<display::Group> mapLayer_;
     display::Handle<display::Group> animLayer_;

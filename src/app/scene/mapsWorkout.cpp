@@ -27,8 +27,6 @@ constexpr double kWideShare = 1.2;
 constexpr double kWideLess = 50;
 constexpr double kBaiduWidth = 0.75;
 constexpr double kBaiduHeight = 0.65;
-constexpr double kEndSize = 50;
-constexpr display::Color kLightRed{1, 0.4, 0.4, 1};
 // Files whose names end so are being written by someone else and stay.
 constexpr const char* kKeptSuffix = ".tmp";
 
@@ -194,13 +192,7 @@ void Maps::showEnd() {
     // Once ended, later readings do not end the workout again.
     if (ended_) return;
     ended_ = true;
-    if (auto root = root_.lock()) {
-        auto end = root->make<display::Text>("E N D", "", kEndSize);
-        end->name = "mapsEnd";
-        end->color = kLightRed;
-        end->x = app_.stage.contentWidth() / 2;
-        end->y = app_.stage.contentHeight() / 2;
-    }
+    app_.play().showEndText();
     if (const auto distance = app_.play().values().distance.lock()) {
         distance->text = plugins::toLedString(plugins::numberToText(s.route.routeLength));
     }
