@@ -1,6 +1,9 @@
 #include "app/plugins/DurationControl.h"
 
+#include <utility>
+
 #include "app/plugins/LedText.h"
+#include "app/plugins/PlayDelegate.h"
 #include "app/plugins/tools.h"
 
 namespace pacelink::plugins {
@@ -45,6 +48,24 @@ void DurationControl::create(display::Group& group, widgets::Toolkit& toolkit, c
     options.valueText = [](double value) { return numberToText(value); };
     options.onChange = [onChoose = std::move(onChoose)](double value) { onChoose(static_cast<int>(value)); };
     slider_ = toolkit.newSlider(group, options);
+}
+
+void DurationControl::createOnPauseOverlay(const PlayUi& ui, widgets::Toolkit& toolkit,
+                                           const OverlayLayout& layout, const Texts& texts, int minutes,
+                                           std::function<void(int minutes)> onChoose) {
+    const double width = toolkit.stage().contentWidth();
+    const double height = toolkit.stage().contentHeight();
+    for (const auto& button : {ui.gobackBtn, ui.startBtn, ui.restartBtn}) {
+        if (const auto shown = button.lock()) shown->y = height * layout.buttonsShare;
+    }
+    const auto overlay = ui.pauseGroup.lock();
+    if (!overlay) return;
+    Place place;
+    place.centreX = width / 2;
+    place.captionsY = height * layout.captionsShare;
+    place.sliderY = height * layout.sliderShare;
+    place.sliderWidth = width * layout.widthShare;
+    create(*overlay, toolkit, place, texts, minutes, std::move(onChoose));
 }
 
 void DurationControl::show(int minutes) {

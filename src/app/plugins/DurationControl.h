@@ -22,6 +22,8 @@
 
 namespace pacelink::plugins {
 
+struct PlayUi;
+
 class DurationControl {
 public:
     static constexpr int kMinMinutes = 10;
@@ -42,8 +44,22 @@ public:
         std::string ledFont;
     };
 
+    // Shares of the content area by which a program lays out its pause overlay.
+    struct OverlayLayout {
+        double buttonsShare = 0;   // the height of the overlay's go-back, start and restart
+        double captionsShare = 0;  // the height of the captions
+        double sliderShare = 0;    // the height of the slider
+        double widthShare = 0;     // the slider's width
+    };
+    // The preset and user-program screens' layout.
+    static constexpr OverlayLayout kProgramOverlay{0.7, 0.3, 0.48, 0.6};
+
     void create(display::Group& group, widgets::Toolkit& toolkit, const Place& place, const Texts& texts,
                 int minutes, std::function<void(int minutes)> onChoose);
+    // Moves the pause overlay's three actions to their height and builds the control on the
+    // overlay, centred; nothing is built when the overlay is gone.
+    void createOnPauseOverlay(const PlayUi& ui, widgets::Toolkit& toolkit, const OverlayLayout& layout,
+                              const Texts& texts, int minutes, std::function<void(int minutes)> onChoose);
     // Shows `minutes` between the captions and puts the knob there.
     void show(int minutes);
     void destroy(widgets::Toolkit& toolkit);

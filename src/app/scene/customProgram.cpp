@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/plugins/LedText.h"
+#include "app/plugins/ProgramClock.h"
 #include "app/plugins/ProgramSegments.h"
 #include "app/plugins/tools.h"
 #include "engine/link/Hex.h"
@@ -18,10 +19,6 @@ constexpr double kEditorDim = 0.3;
 constexpr double kEditorIconShare = 0.2;
 constexpr double kEditorIconScale = 0.5;
 constexpr double kStartIconSize = 96;
-constexpr double kOverlayButtonsShare = 0.7;
-constexpr double kDurationCaptionsShare = 0.3;
-constexpr double kDurationSliderShare = 0.48;
-constexpr double kDurationWidthShare = 0.6;
 constexpr const char* kSpeedSlider = "SLIDER_SPEED";
 constexpr const char* kInclineSlider = "SLIDER_INCLINE";
 constexpr const char* kResistanceSlider = "SLIDER_RESISTANCE";
@@ -253,19 +250,10 @@ void CustomProgram::createProgressLine(display::Group& group) {
 }
 
 void CustomProgram::arrangePauseOverlay() {
-    const auto& ui = play_.ui();
-    for (const auto& button : {ui.gobackBtn, ui.startBtn, ui.restartBtn}) {
-        if (const auto shown = button.lock()) shown->y = state_.screenH * kOverlayButtonsShare;
-    }
-    const auto overlay = ui.pauseGroup.lock();
-    if (!overlay) return;
-    plugins::DurationControl::Place place;
-    place.centreX = state_.screenW / 2;
-    place.captionsY = state_.screenH * kDurationCaptionsShare;
-    place.sliderY = state_.screenH * kDurationSliderShare;
-    place.sliderWidth = state_.screenW * kDurationWidthShare;
-    durationControl_.create(*overlay, toolkit_, place, {i18n_.str("time"), i18n_.str("min"), state_.ledFont},
-                            duration_ / 60, lifetime_.bind([this](int minutes) { onDurationChanged(minutes); }));
+    durationControl_.createOnPauseOverlay(
+        play_.ui(), toolkit_, plugins::DurationControl::kProgramOverlay,
+        {i18n_.str("time"), i18n_.str("min"), state_.ledFont}, duration_ / 60,
+        lifetime_.bind([this](int minutes) { onDurationChanged(minutes); }));
 }
 
 void CustomProgram::onDurationChanged(int minutes) {
@@ -390,21 +378,7 @@ void CustomProgram::saveCustom() {
 }
 
 void CustomProgram::readTime(int elapsed) {
-    const int remaining = duration_ - elapsed;
-    if (remaining > 0) {
-        const int segment = plugins::segmentAt(elapsed, duration_);
-        if (segment != segment_) {
-            segment_ = segment;
-            switchTargets();
-        }
-        play_.showTime(plugins::clockText(remaining));
-        bars_.placeLine(static_cast<double>(elapsed) / duration_);
-        return;
-    }
-    state_.isEnd = true;
-    play_.showTime("00:00:00");
-    play_.showEndText();
-    bars_.placeLine(1);
+    plugins::tickProgramClock(elapsed, duration_, segment_, state_, play_, bars_, [this] { switchTargets(); });
 }
 
 void CustomProgram::switchTargets() {

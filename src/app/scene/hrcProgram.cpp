@@ -18,10 +18,8 @@ constexpr int kTrendForInclineUp = 10;
 constexpr int kTrendForInclineDown = -5;
 constexpr int kHighestClimbedIncline = 7;
 
-constexpr double kOverlayButtonsShare = 0.81;
-constexpr double kDurationCaptionsShare = 0.42;
-constexpr double kDurationSliderShare = 0.6;
-constexpr double kDurationWidthShare = 0.6;
+// This screen's pause overlay stands lower than the preset screen's.
+constexpr plugins::DurationControl::OverlayLayout kOverlay{0.81, 0.42, 0.6, 0.6};
 constexpr double kPhaseTextSize = 50;
 constexpr double kWarmUpTextShare = 0.7;
 constexpr display::Color kPhaseRed{1, 0.15, 0.15, 1};
@@ -117,21 +115,9 @@ void HrcProgram::installHooks() {
 }
 
 void HrcProgram::arrangePauseOverlay() {
-    const double width = stage_.contentWidth();
-    const double height = stage_.contentHeight();
-    const auto& ui = play_.ui();
-    for (const auto& button : {ui.gobackBtn, ui.startBtn, ui.restartBtn}) {
-        if (const auto shown = button.lock()) shown->y = height * kOverlayButtonsShare;
-    }
-    const auto overlay = ui.pauseGroup.lock();
-    if (!overlay) return;
-    plugins::DurationControl::Place place;
-    place.centreX = width / 2;
-    place.captionsY = height * kDurationCaptionsShare;
-    place.sliderY = height * kDurationSliderShare;
-    place.sliderWidth = width * kDurationWidthShare;
-    duration_.create(*overlay, toolkit_, place, {i18n_.str("time"), i18n_.str("min"), state_.ledFont},
-                     kDefaultMinutes, lifetime_.bind([this](int minutes) { chooseMinutes(minutes); }));
+    duration_.createOnPauseOverlay(play_.ui(), toolkit_, kOverlay,
+                                   {i18n_.str("time"), i18n_.str("min"), state_.ledFont}, kDefaultMinutes,
+                                   lifetime_.bind([this](int minutes) { chooseMinutes(minutes); }));
 }
 
 void HrcProgram::createPhaseTexts(display::Group& view) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/plugins/LedText.h"
+#include "app/plugins/ProgramClock.h"
 #include "app/plugins/tools.h"
 #include "engine/link/Hex.h"
 
@@ -14,10 +15,6 @@ namespace {
 constexpr const char* kSpeedSlider = "SLIDER_SPEED";
 constexpr const char* kInclineSlider = "SLIDER_INCLINE";
 constexpr const char* kResistanceSlider = "SLIDER_RESISTANCE";
-constexpr double kOverlayButtonsShare = 0.7;
-constexpr double kDurationCaptionsShare = 0.3;
-constexpr double kDurationSliderShare = 0.48;
-constexpr double kDurationWidthShare = 0.6;
 // Half a step of the finest control (speed, in tenths): two values closer than this are
 // the same setting.
 constexpr double kSameValue = 0.05;
@@ -241,21 +238,7 @@ void NormalProgram::applyValue(Quantity& quantity, double value) {
 }
 
 void NormalProgram::readTime(int elapsed) {
-    const int remaining = duration_ - elapsed;
-    if (remaining > 0) {
-        const int segment = plugins::segmentAt(elapsed, duration_);
-        if (segment != segment_) {
-            segment_ = segment;
-            switchTargets();
-        }
-        play_.showTime(plugins::clockText(remaining));
-        bars_.placeLine(static_cast<double>(elapsed) / duration_);
-        return;
-    }
-    state_.isEnd = true;
-    play_.showTime("00:00:00");
-    play_.showEndText();
-    bars_.placeLine(1);
+    plugins::tickProgramClock(elapsed, duration_, segment_, state_, play_, bars_, [this] { switchTargets(); });
 }
 
 void NormalProgram::switchTargets() {
@@ -279,21 +262,10 @@ void NormalProgram::switchTargets() {
 }
 
 void NormalProgram::arrangePauseOverlay() {
-    const double width = toolkit_.stage().contentWidth();
-    const double height = toolkit_.stage().contentHeight();
-    const auto& ui = play_.ui();
-    for (const auto& button : {ui.gobackBtn, ui.startBtn, ui.restartBtn}) {
-        if (const auto shown = button.lock()) shown->y = height * kOverlayButtonsShare;
-    }
-    const auto overlay = ui.pauseGroup.lock();
-    if (!overlay) return;
-    plugins::DurationControl::Place place;
-    place.centreX = width / 2;
-    place.captionsY = height * kDurationCaptionsShare;
-    place.sliderY = height * kDurationSliderShare;
-    place.sliderWidth = width * kDurationWidthShare;
-    durationControl_.create(*overlay, toolkit_, place, {i18n_.str("time"), i18n_.str("min"), state_.ledFont},
-                            duration_ / 60, lifetime_.bind([this](int minutes) { onTimeSlider(minutes); }));
+    durationControl_.createOnPauseOverlay(
+        play_.ui(), toolkit_, plugins::DurationControl::kProgramOverlay,
+        {i18n_.str("time"), i18n_.str("min"), state_.ledFont}, duration_ / 60,
+        lifetime_.bind([this](int minutes) { onTimeSlider(minutes); }));
 }
 
 void NormalProgram::onTimeSlider(int minutes) {
