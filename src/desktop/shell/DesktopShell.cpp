@@ -135,8 +135,9 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
         *guard_, canvas_.get(),
         [this](const ports::TextFieldSpec& fieldOptions) { return canvas_->placeField(fieldOptions); });
 #ifdef PACELINK_HAVE_WEB
-    webView_ = std::make_unique<LazyWebView>(*guard_, *log_, canvas_.get(),
-                                             webModuleCandidates(driver::executableDir()));
+    webView_ = std::make_unique<LazyWebView>(
+        *guard_, *log_, canvas_.get(),
+        options_.webModulePaths.empty() ? webModuleCandidates(driver::executableDir()) : options_.webModulePaths);
 #else
     webView_ = std::make_unique<NoWebView>(*log_);
 #endif

@@ -45,6 +45,9 @@ struct ShellOptions {
     std::string documentsDir;  // empty: the XDG default
     std::string temporaryDir;  // empty: the XDG default
     std::string logDir;        // empty: the XDG default
+    // Where the web engine module may lie, in order; empty: beside the executable and in
+    // the installed library folder (see LazyWebView.h).
+    std::vector<std::string> webModulePaths;
     ports::LogLevel logLevel = ports::LogLevel::Info;
     sim::Units simulatedUnits = sim::Units::Metric;
     QSize windowSize{1140, 640};
