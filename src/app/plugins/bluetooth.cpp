@@ -60,10 +60,6 @@ std::string_view byteDigits(std::string_view frame, std::size_t n) {
     return frame.substr(2 * (n - 1), 2);
 }
 
-double roundToTenth(double value) {
-    return halvesUp(value * 10) / 10;
-}
-
 // Display texts are plain whole numbers in practice; anything absurd stays well defined.
 constexpr double kLargestWhole = 1e15;
 
@@ -200,7 +196,7 @@ void Bluetooth::readStatusFrame(std::string_view frame) {
     app::getShowTable(state_);
 
     const auto speedLimit = [this](int tenths) {
-        return roundToTenth(app::consoleToApp(tenths / 10.0, state_.isGetMetric, state_.setting.isMetric));
+        return roundToDecimals(app::consoleToApp(tenths / 10.0, state_.isGetMetric, state_.setting.isMetric), 1);
     };
     const int upper = byteAt(frame, 4);
     const int lower = byteAt(frame, 5);

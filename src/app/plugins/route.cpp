@@ -23,10 +23,6 @@ double radians(double degrees) {
     return degrees / kDegreesPerRadian;
 }
 
-double twoDecimals(double value) {
-    return halvesUp(value * 100) / 100;
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -95,7 +91,7 @@ double metresOf(const Json& distance) {
 // The route length in the user's unit, two decimals, from metres: kilometres first, and for
 // an imperial user those kilometres in miles, each step taken to two decimals.
 double lengthIn(int units, double km) {
-    return units == app::kImperial ? twoDecimals(km * kMilesPerKm) : km;
+    return units == app::kImperial ? roundToDecimals(km * kMilesPerKm, 2) : km;
 }
 
 void fillSegments(Route& route, int units) {
@@ -120,7 +116,7 @@ Route googleRoute(const Json& json, std::size_t chosen, int units) {
     Route route;
     route.start = pointOf(member(leg, "start_location"), names);
     route.end = pointOf(member(leg, "end_location"), names);
-    route.routeLengthKm = twoDecimals(metresOf(member(member(leg, "distance"), "value")) / 1000);
+    route.routeLengthKm = roundToDecimals(metresOf(member(member(leg, "distance"), "value")) / 1000, 2);
     route.routeLength = lengthIn(units, route.routeLengthKm);
     for (const Json& point : arrayMember(chosenRoute, "overview_path"))
         route.points.push_back(pointOf(point, names));
@@ -135,7 +131,7 @@ Route baiduRoute(const Json& json, int units) {
     Route route;
     for (const Json& point : arrayMember(json, "points"))
         route.points.push_back(pointOf(point, {"lat", "lng"}));
-    route.routeLengthKm = twoDecimals(metresOf(member(json, "distance")) / 1000);
+    route.routeLengthKm = roundToDecimals(metresOf(member(json, "distance")) / 1000, 2);
     route.routeLength = lengthIn(units, route.routeLengthKm);
     if (!route.points.empty()) {
         route.start = route.points.front();

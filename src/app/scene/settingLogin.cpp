@@ -37,7 +37,6 @@ ports::TextFieldSpec fieldSpec(const std::string& name, double x, double y, port
 LoginOverlay::LoginOverlay(app::App& app, Callbacks callbacks)
     : app_(app),
       callbacks_(std::move(callbacks)),
-      wex_(app.ports.http, app.ports.log, app.state.site),
       lifetime_(app.ports.scheduler) {}
 
 // The toolkit may be gone by now, when the app ends with this screen shown; the native
@@ -147,7 +146,7 @@ void LoginOverlay::login() {
     requesting_ = true;
     const std::string userName = userName_->text();
     const std::string password = password_->text();
-    wex_.login(userName, password,
+    app_.wex().login(userName, password,
                lifetime_.bind([this, userName, password](const plugins::WexLogin& answer) {
                    loggedIn(answer, userName, password);
                }));
@@ -173,7 +172,7 @@ void LoginOverlay::loggedIn(const plugins::WexLogin& answer, const std::string& 
         return;
     }
     const std::string accountId = *answer.accountId;
-    wex_.accountProfile(accountId, userName, password,
+    app_.wex().accountProfile(accountId, userName, password,
                         lifetime_.bind([this, accountId](const plugins::WexProfileAnswer& profile) {
                             profileAnswered(profile, accountId);
                         }));

@@ -56,7 +56,6 @@ private:
 
     app::App& app_;
     Callbacks callbacks_;
-    plugins::Wex wex_;
     std::weak_ptr<display::Group> layer_;
     std::shared_ptr<ports::TextField> userName_;
     std::shared_ptr<ports::TextField> password_;
