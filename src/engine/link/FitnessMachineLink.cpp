@@ -307,8 +307,11 @@ void FitnessMachineLink::sendNext() {
     if (inFlight_ || pending_.empty()) return;
     inFlight_ = pending_.front();
     pending_.pop_front();
-    std::vector<std::uint8_t> bytes{inFlight_->opCode};
-    bytes.insert(bytes.end(), inFlight_->parameter.begin(), inFlight_->parameter.end());
+    // Sized once and filled, rather than grown by an insert, which GCC's optimiser misreads
+    // as writing past a one-byte buffer.
+    std::vector<std::uint8_t> bytes(1 + inFlight_->parameter.size());
+    bytes[0] = inFlight_->opCode;
+    std::copy(inFlight_->parameter.begin(), inFlight_->parameter.end(), bytes.begin() + 1);
     responseTimer_ = lifetime_.after(kResponseTimeoutMs, [this] {
         log_.write(std::string(kPrefix) + "no answer to " + requestName(inFlight_->opCode) +
                    "; the next request goes");
