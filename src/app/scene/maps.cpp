@@ -438,14 +438,14 @@ void Maps::showOverlayActions() {
 void Maps::offerSaving() {
     const double width = app_.stage.contentWidth();
     const double height = app_.stage.contentHeight();
-    ports::TextFieldSpec spec;
-    spec.name = "roadName";
-    spec.x = width / 2;
-    spec.y = height / 2;
-    spec.width = kNameFieldWidth;
-    spec.height = kNameFieldHeight;
-    spec.returnKey = ports::ReturnKey::Done;
-    nameField_ = app_.ports.textFields.create(spec, [](ports::TextFieldPhase, const std::string&) {});
+    ports::TextFieldSpec field;
+    field.name = "roadName";
+    field.x = width / 2;
+    field.y = height / 2;
+    field.width = kNameFieldWidth;
+    field.height = kNameFieldHeight;
+    field.returnKey = ports::ReturnKey::Done;
+    nameField_ = app_.ports.textFields.create(field, [](ports::TextFieldPhase, const std::string&) {});
     auto pause = app_.play().ui().pauseGroup.lock();
     if (!pause) return;
     auto button = pause->make<display::Image>("images/map/favoritesRoadAdd.png", kSaveButton, kSaveButton);

@@ -96,17 +96,17 @@ void Setting::buildUserControls(display::Group& view) {
     addGatedIcon(view, state, "icon/add.png", "btnAdd", left, 68, [this] { addUser(); });
     addGatedIcon(view, state, "icon/delete.png", "btnDelete", left + 50, 68, [this] { askDeleteUser(); });
 
-    ports::TextFieldSpec spec;
-    spec.name = "nickname";
-    spec.x = left;
-    spec.y = 112;
-    spec.width = 170;
-    spec.height = 30;
-    spec.returnKey = ports::ReturnKey::Done;
-    spec.align = ports::TextFieldAlign::Center;
-    spec.text = profile_.nickname;
+    ports::TextFieldSpec field;
+    field.name = "nickname";
+    field.x = left;
+    field.y = 112;
+    field.width = 170;
+    field.height = 30;
+    field.returnKey = ports::ReturnKey::Done;
+    field.align = ports::TextFieldAlign::Center;
+    field.text = profile_.nickname;
     nicknameField_ = app_.ports.textFields.create(
-        spec, lifetime_.bind([this](ports::TextFieldPhase phase, const std::string& text) {
+        field, lifetime_.bind([this](ports::TextFieldPhase phase, const std::string& text) {
             if (phase != ports::TextFieldPhase::Ended && phase != ports::TextFieldPhase::Submitted) return;
             app_.ports.textFields.clearFocus();
             profile_.nickname = text;

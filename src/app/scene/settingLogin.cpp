@@ -19,17 +19,17 @@ constexpr const char* kCancelButton = "btnLoginCancel";
 constexpr const char* kFailBox = "LOGIN_FAIL_ALERT";
 constexpr const char* kTransportError = "error";
 
-ports::TextFieldSpec fieldSpec(const std::string& name, double x, double y, ports::TextFieldKind kind) {
-    ports::TextFieldSpec spec;
-    spec.name = name;
-    spec.x = x;
-    spec.y = y;
-    spec.width = kFieldWidth;
-    spec.height = kFieldHeight;
-    spec.kind = kind;
-    spec.returnKey = ports::ReturnKey::Done;
-    spec.align = ports::TextFieldAlign::Center;
-    return spec;
+ports::TextFieldSpec loginField(const std::string& name, double x, double y, ports::TextFieldKind kind) {
+    ports::TextFieldSpec field;
+    field.name = name;
+    field.x = x;
+    field.y = y;
+    field.width = kFieldWidth;
+    field.height = kFieldHeight;
+    field.kind = kind;
+    field.returnKey = ports::ReturnKey::Done;
+    field.align = ports::TextFieldAlign::Center;
+    return field;
 }
 
 }  // namespace
@@ -73,10 +73,10 @@ void LoginOverlay::build(display::Group& view) {
         if (phase == ports::TextFieldPhase::Submitted) app_.ports.textFields.clearFocus();
     };
     userName_ = app_.ports.textFields.create(
-        fieldSpec("username", middle, height / 2 - 70, ports::TextFieldKind::Plain),
+        loginField("username", middle, height / 2 - 70, ports::TextFieldKind::Plain),
         lifetime_.bind(closeKeyboard));
     password_ = app_.ports.textFields.create(
-        fieldSpec("password", middle, height / 2 - 25, ports::TextFieldKind::Secure),
+        loginField("password", middle, height / 2 - 25, ports::TextFieldKind::Secure),
         lifetime_.bind(closeKeyboard));
     showInputs(false);
 
