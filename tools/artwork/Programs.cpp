@@ -9,62 +9,13 @@
 #include <vector>
 
 #include "Draw.h"
+#include "app/plugins/ProgramProfiles.h"
 
 namespace pacelink::artwork {
 
 namespace {
 
-using Row = std::array<double, 20>;
-
-// The preset profiles, so that each program's icon shows the shape of its workout.
-const Row kTreadSpeed[16] = {
-    {1, 1, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 1, 1},
-    {1, 1, 2, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 1, 1},
-    {2, 2, 3, 3, 4, 2, 4, 2, 4, 2, 4, 5, 3, 5, 3, 5, 4, 3, 3, 2},
-    {1, 1, 2, 2, 3, 3, 2, 2, 3, 3, 2, 2, 3, 3, 2, 2, 3, 3, 2, 1},
-    {3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 5, 5, 5, 4, 4, 4, 3, 3, 3},
-    {3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 5, 5, 5, 4, 4, 4, 3, 3, 3},
-    {2, 2, 3, 5, 4, 5, 6, 5, 6, 5, 6, 4, 5, 4, 4, 3, 4, 5, 3, 2},
-    {2, 3.5, 4, 4.5, 5, 5.5, 6, 6, 6.5, 6.5, 6.5, 6, 6, 5.5, 5, 4.5, 4, 3.5, 3, 2},
-    {2, 2, 2.5, 3, 3, 3.5, 4, 4, 4.5, 5, 5, 5, 4.5, 4, 4, 3.5, 3, 3, 2.5, 2},
-    {2, 2, 3, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 4, 3, 2, 2},
-    {3, 3, 4, 5, 6, 4, 5, 6, 4, 5, 6, 4, 5, 6, 4, 5, 6, 5, 4, 3},
-    {3, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 3, 3},
-    {3, 3.5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3.5, 3},
-    {2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 2},
-    {3, 3, 4, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 4, 3},
-    {2, 2, 3, 3, 3, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 4, 3, 2},
-};
-const Row kTreadIncline[16] = {
-    {1, 1, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 1, 1},
-    {1, 1, 2, 2, 4, 2, 4, 2, 4, 2, 4, 2, 4, 2, 4, 2, 4, 2, 1, 1},
-    {1, 1, 2, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 1, 1},
-    {1, 1, 2, 2, 3, 3, 1, 3, 3, 1, 3, 3, 1, 3, 3, 1, 3, 3, 2, 1},
-    {2, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 5, 5, 5, 4, 4, 4, 3, 3, 2},
-    {2, 2, 3, 4, 4, 4, 5, 5, 5, 6, 6, 5, 5, 5, 4, 4, 4, 3, 2, 2},
-    {1, 2, 3, 6, 4, 6, 4, 5, 2, 3, 1, 6, 3, 2, 3, 6, 5, 3, 2, 1},
-    {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 2},
-    {2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2},
-    {1, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 2, 1, 1},
-    {2, 2, 3, 4, 5, 3, 4, 5, 3, 4, 5, 3, 4, 5, 3, 4, 5, 4, 3, 2},
-    {2, 2, 4, 2, 4, 2, 4, 2, 4, 2, 4, 2, 4, 2, 4, 2, 4, 2, 2, 2},
-    {1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 1},
-    {1, 1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 1, 1},
-    {3, 3, 4, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 4, 3},
-    {3, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 6, 4, 3},
-};
-const Row kResistance[10] = {
-    {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 10, 11, 11},
-    {4, 5, 5, 6, 6, 7, 7, 8, 9, 10, 10, 9, 8, 7, 7, 6, 6, 5, 5, 4},
-    {5, 6, 7, 8, 10, 10, 8, 7, 6, 6, 7, 8, 10, 10, 8, 7, 6, 6, 7, 8},
-    {1, 2, 4, 5, 4, 2, 1, 2, 4, 5, 4, 2, 1, 2, 4, 5, 6, 5, 3, 1},
-    {10, 10, 9, 8, 7, 6, 5, 4, 3, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10},
-    {2, 2, 3, 4, 5, 6, 7, 8, 8, 8, 8, 8, 8, 7, 6, 5, 4, 3, 2, 2},
-    {4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 11, 10, 9, 8, 7, 6, 5, 4, 4},
-    {4, 4, 5, 6, 10, 10, 4, 4, 5, 6, 10, 10, 4, 4, 5, 6, 10, 10, 4, 4},
-    {4, 4, 5, 6, 8, 10, 12, 12, 12, 12, 12, 12, 12, 12, 10, 8, 6, 5, 4, 4},
-    {1, 1, 15, 15, 1, 1, 15, 15, 1, 1, 15, 15, 1, 1, 15, 15, 1, 1, 15, 15},
-};
+using Row = plugins::ProfileRow;
 
 // Programs that have a caption but no profile (offered only through the calendar) still get
 // an icon with a shape of their own.
@@ -128,8 +79,9 @@ void savedIcon(const QString& out, const QString& key, const std::function<void(
 }
 
 void treadIcon(const QString& out, int id) {
-    const Row speed = id < 16 ? kTreadSpeed[id] : madeUp(id, 2, 6);
-    const Row incline = id < 16 ? kTreadIncline[id] : madeUp(id + 5, 1, 6);
+    const bool preset = id < static_cast<int>(std::size(plugins::kTreadmillPresets));
+    const Row speed = preset ? plugins::kTreadmillPresets[id].speed : madeUp(id, 2, 6);
+    const Row incline = preset ? plugins::kTreadmillPresets[id].incline : madeUp(id + 5, 1, 6);
     savedIcon(out, QString("trea_%1").arg(id), [&](QPainter& p) {
         card(p, QColor(0x1D, 0x33, 0x52), QColor(0x12, 0x1C, 0x2C));
         bars(p, speed, 7, palette::kAmber.darker(125), palette::kAmber.lighter(115));
@@ -138,7 +90,8 @@ void treadIcon(const QString& out, int id) {
 }
 
 void resistanceIcon(const QString& out, int id) {
-    const Row resistance = id < 10 ? kResistance[id] : madeUp(id, 2, 13);
+    const bool preset = id < static_cast<int>(std::size(plugins::kResistancePresets));
+    const Row resistance = preset ? plugins::kResistancePresets[id] : madeUp(id, 2, 13);
     savedIcon(out, QString("pro_%1").arg(id), [&](QPainter& p) {
         card(p, QColor(0x2A, 0x24, 0x4A), QColor(0x16, 0x14, 0x2A));
         bars(p, resistance, 16, palette::kCoral.darker(130), palette::kAmber.lighter(110));
