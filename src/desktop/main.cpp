@@ -56,9 +56,7 @@ std::variant<CommandLine, int> readCommandLine(const QStringList& arguments) {
         "Pacelink, the companion app of a home fitness machine's console.\n"
         "Every setting can also be kept in pacelink.ini (the [group/key] after each flag); a flag wins.\n"
         "Exit status: 0; 1 when a --script command failed; 2 for a wrong command line.");
-    const QCommandLineOption help({"h", "help"}, "Displays this help.");
-    const QCommandLineOption version("version", "Displays the version.");
-    parser.addOptions({help, version});
+    pacelink::desktop::addHelpAndVersion(parser);
     pacelink::desktop::addSettingsOptions(parser);
     const QCommandLineOption script(
         "script",
@@ -81,22 +79,7 @@ std::variant<CommandLine, int> readCommandLine(const QStringList& arguments) {
         "(else ~/.local/state/pacelink).");
     parser.addOptions({script, resources, documents, simUnits, verbose});
 
-    const bool parsed = parser.parse(arguments);
-    if (parser.isSet(help)) {
-        // Without an application object, which would want a display, Qt's help cannot know
-        // the program's name.
-        std::cout << parser.helpText().replace("<executable_name>", kProgram).toStdString();
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::cout << kProgram << " " << PACELINK_VERSION << "\n";
-        return 0;
-    }
-    if (!parsed) return usageError(kProgram, pacelink::desktop::parserProblem(parser, arguments));
-    if (!parser.positionalArguments().isEmpty()) {
-        return usageError(kProgram,
-                          "unexpected argument " + parser.positionalArguments().first().toStdString());
-    }
+    if (const auto status = pacelink::desktop::parseCommandLine(parser, arguments, kProgram)) return *status;
     if (const auto problem = pacelink::desktop::checkFlags(parser)) {
         return usageError(kProgram, badValue(problem->option, problem->value, problem->wanted));
     }

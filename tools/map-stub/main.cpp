@@ -39,8 +39,6 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         "A stand-in for the Google and Baidu map web services on loopback: static maps, street view, "
         "elevation, panoramas and static images.");
-    const QCommandLineOption help({"h", "help"}, "Displays this help.");
-    const QCommandLineOption version("version", "Displays the version.");
     const QCommandLineOption address("address", "Loopback address to listen on (default 127.0.0.1).", "address",
                                      "127.0.0.1");
     const QCommandLineOption port("port", "Port to listen on (default 8090); 0 picks a free one.", "port", "8090");
@@ -50,20 +48,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption noImagery("no-street-imagery",
                                        "Answer every street view and panorama with the small picture of a place "
                                        "without imagery.");
-    parser.addOptions({help, version, address, port, googleKey, baiduKey, noImagery});
-    const bool parsed = parser.parse(arguments);
-    if (parser.isSet(help)) {
-        std::cout << parser.helpText().replace("<executable_name>", kProgram).toStdString();
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::cout << kProgram << " " << PACELINK_VERSION << "\n";
-        return 0;
-    }
-    if (!parsed) return usageError(kProgram, pacelink::desktop::parserProblem(parser, arguments));
-    if (!parser.positionalArguments().isEmpty()) {
-        return usageError(kProgram, "unexpected argument " + parser.positionalArguments().first().toStdString());
-    }
+    pacelink::desktop::addHelpAndVersion(parser);
+    parser.addOptions({address, port, googleKey, baiduKey, noImagery});
+    if (const auto status = pacelink::desktop::parseCommandLine(parser, arguments, kProgram)) return *status;
     bool portIsNumber = false;
     const int portNumber = parser.value(port).toInt(&portIsNumber);
     if (!portIsNumber || portNumber < 0 || portNumber > 65535) {
