@@ -1,8 +1,8 @@
 // What the desktop app costs while it runs in real time, measured on the real executable
 // with its window painted offscreen at 1140 by 640: the share of one core and the
 // resident memory over a minute of
-//   - the menu idling (target: under 2 %),
-//   - a quick-start workout on the simulated treadmill (target: under 1 %),
+//   - the menu idling (target: under 2 % and 64 MB),
+//   - a quick-start workout on the simulated treadmill (target: under 1 % and 64 MB),
 //   - the same with the heart-rate chart shown, which scrolls all the time.
 // Each case runs `pacelink --script` with a script that gets to the state, then measures
 // the process's CPU time from /proc between two points a minute apart, and how often the

@@ -473,6 +473,64 @@ TEST_F(PaintTest, APictureIsReadFromTheSmallestFileThatHasThePixelsOfItsBox) {
     }
 }
 
+TEST_F(PaintTest, PicturesStayWhileDrawnAndTheLargeOnesGoWhenTheWindowNoLongerDrawsThem) {
+    // Each picture is drawn from a red file, which is then made blue: what is drawn next
+    // tells whether the painter kept its pixels or read the file again. The window of 300
+    // by 200 keeps half its pixels (120,000 bytes) of pictures that it no longer draws.
+    const Letterbox box = Letterbox::fit(100, 50, 300, 200);
+    const auto hideAWhile = [&](display::Object& shown) {
+        shown.isVisible = false;
+        painter_.measure(stage.root(), box, 1);
+        shown.isVisible = true;
+    };
+    struct Case {
+        const char* name;
+        bool sprite;
+        int side;      // of the file, in pixels
+        double scale;  // of the object, whose box is the file's side in content units
+        std::function<void(display::Object&)> change;
+        QColor drawn;
+    };
+    const std::vector<Case> cases = {
+        {"a picture still drawn is kept", false, 100, 1, [](display::Object&) {}, Qt::red},
+        {"a small picture that comes back is kept", false, 10, 1, hideAWhile, Qt::red},
+        {"a picture of more than half the window's pixels is read again when it comes back", false, 100, 1,
+         hideAWhile, Qt::blue},
+        {"a picture drawn at a new size is read from its file", false, 10, 1,
+         [](display::Object& shown) { shown.xScale = shown.yScale = 1.2; }, Qt::blue},
+        {"a sprite sheet's frame drawn at a new size is cut from the sheet kept", true, 200, 1,
+         [](display::Object& shown) { shown.xScale = shown.yScale = 1.2; }, Qt::red},
+        {"a large sprite sheet is read again when it comes back", true, 200, 1, hideAWhile, Qt::blue},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stage.sceneLayer().removeAll();
+        const QString file = QString("picture%1.png").arg(++n);
+        writeSolid(file, c.side, Qt::red);
+        std::shared_ptr<display::Object> shown;
+        if (c.sprite) {
+            display::SpriteSheet layout{file.toStdString(), c.side, c.side, 1, c.side, c.side};
+            auto sprite = std::make_shared<display::Sprite>(
+                scheduler, layout, std::vector<display::SpriteSequence>{{"still", 1, 1, 900, 0}});
+            stage.sceneLayer().insert(sprite);
+            shown = sprite;
+        } else {
+            shown = stage.sceneLayer().make<display::Image>(file.toStdString(), c.side, c.side);
+        }
+        shown->x = 50;
+        shown->y = 25;
+        shown->xScale = shown->yScale = c.scale;
+        painter_.measure(stage.root(), box, 1);
+        ASSERT_TRUE(near(render().pixel(150, 100), Qt::red));
+        writeSolid(file, c.side, Qt::blue);
+        c.change(*shown);
+        painter_.measure(stage.root(), box, 1);
+        const QRgb centre = render().pixel(150, 100);
+        EXPECT_TRUE(near(centre, c.drawn)) << QColor(centre).name().toStdString();
+    }
+}
+
 TEST_F(PaintTest, TextIsPlacedByItsAnchorAndAlignment) {
     auto left = stage.sceneLayer().make<display::Text>("MMMM", "", 10);
     left->anchorX = 0;

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "desktop/canvas/TreeSignature.h"
 #include "engine/display/ImageVariants.h"
 #include "engine/display/SevenSegment.h"
@@ -25,7 +29,14 @@ namespace {
 // window still keeps the largest sprite sheet (11 MB) and a screen beside it.
 constexpr std::int64_t kWindowFullsCached = 8;
 constexpr std::int64_t kLeastScaledBudgetBytes = 16LL * 1024 * 1024;
-constexpr std::int64_t kLeastOriginalBudgetBytes = 32LL * 1024 * 1024;
+constexpr std::int64_t kLeastSheetBudgetBytes = 32LL * 1024 * 1024;
+// Of the pictures that the window no longer draws, the most recently drawn are kept up to
+// this share of the window's pixels: a pressed button's picture and small icons, not a
+// background.
+constexpr std::int64_t kUndrawnWindowDivisor = 2;
+// The record of when each file was last drawn is pruned past this many files, which only a
+// long run through many downloaded pictures reaches.
+constexpr std::size_t kDrawnRecordLimit = 1024;
 constexpr std::size_t kTextBudget = 4000;
 // Pictures larger than this many pixels a side are not drawn: only a broken scale asks it.
 constexpr int kLargestSide = 16384;
@@ -51,6 +62,31 @@ QImage greyscale(const QImage& source) {
         }
     }
     return out;
+}
+
+// Erases the entries of `cache` whose file was not drawn at the measure `now`, but keeps the
+// most recently drawn of them up to `keepBytes`; gives the bytes erased.
+template <class Cache>
+std::int64_t eraseUndrawn(Cache& cache, const std::unordered_map<std::string, std::uint64_t>& lastDrawn,
+                         std::uint64_t now, std::int64_t keepBytes) {
+    std::vector<std::pair<std::uint64_t, typename Cache::iterator>> undrawn;
+    for (auto entry = cache.begin(); entry != cache.end(); ++entry) {
+        const auto found = lastDrawn.find(entry->second.path);
+        const std::uint64_t when = found == lastDrawn.end() ? 0 : found->second;
+        if (when != now) undrawn.emplace_back(when, entry);
+    }
+    std::sort(undrawn.begin(), undrawn.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::int64_t kept = 0;
+    std::int64_t dropped = 0;
+    for (const auto& [when, entry] : undrawn) {
+        if (kept + entry->second.bytes <= keepBytes) {
+            kept += entry->second.bytes;
+            continue;
+        }
+        dropped += entry->second.bytes;
+        cache.erase(entry);
+    }
+    return dropped;
 }
 
 bool isOpaque(const QImage& image) {
@@ -135,11 +171,13 @@ TreePainter::TreePainter(std::string resourceDir, ports::Log& log)
     : resourceDir_(std::move(resourceDir)), log_(log) {}
 
 void TreePainter::clearCaches() {
-    originals_.clear();
-    originalBytes_ = 0;
+    sheets_.clear();
+    sheetBytes_ = 0;
     scaled_.clear();
     scaledBytes_ = 0;
     fileSizes_.clear();
+    unreadable_.clear();
+    lastDrawn_.clear();
     texts_.clear();
 }
 
@@ -149,12 +187,11 @@ void TreePainter::paint(QPainter& painter, const display::Group& root, const Let
     dirty_ = dirty;
     pixelRatio_ = pixelRatio > 0 ? pixelRatio : 1;
     density_ = display::variantDensityFor(box.scale * pixelRatio_);
-    const auto windowBytes = static_cast<std::int64_t>(area.width() * pixelRatio_ * area.height() * pixelRatio_ * 4);
-    scaledBudgetBytes_ = std::max(kLeastScaledBudgetBytes, kWindowFullsCached * windowBytes);
+    windowBytes_ = static_cast<std::int64_t>(area.width() * pixelRatio_ * area.height() * pixelRatio_ * 4);
     // Only between paints: while one runs, callers hold references into the cache.
-    if (originalBytes_ > std::max(kLeastOriginalBudgetBytes, kWindowFullsCached * windowBytes)) {
-        originals_.clear();
-        originalBytes_ = 0;
+    if (sheetBytes_ > std::max(kLeastSheetBudgetBytes, kWindowFullsCached * windowBytes_)) {
+        sheets_.clear();
+        sheetBytes_ = 0;
     }
     painter.fillRect(area.intersected(dirty), Qt::black);
     const Map map{box.scale, box.scale, box.offsetX, box.offsetY};
@@ -247,20 +284,13 @@ void TreePainter::paintRect(const display::Rect& rect, const Map& map, double op
     p.setRenderHint(QPainter::Antialiasing, false);
 }
 
-const TreePainter::Picture& TreePainter::original(const std::string& path, display::FillEffect effect,
-                                                  int density) {
-    const bool grey = effect == display::FillEffect::Greyscale;
-    const std::string key = std::to_string(density) + (grey ? "|grey|" : "|") + path;
-    if (auto found = originals_.find(key); found != originals_.end()) return found->second;
-    Picture picture;
-    if (grey) {
-        const Picture& colour = original(path, display::FillEffect::None, density);
-        picture = {greyscale(colour.image), colour.density};
-    } else {
-        picture = load(path, density);
-    }
-    originalBytes_ += picture.image.sizeInBytes();
-    return originals_.emplace(key, std::move(picture)).first->second;
+const TreePainter::Picture& TreePainter::sheetPicture(const std::string& path, int density) {
+    const std::string key = std::to_string(density) + '|' + path;
+    if (auto found = sheets_.find(key); found != sheets_.end()) return found->second.picture;
+    Sheet read{load(path, density), path, 0};
+    read.bytes = read.picture.image.sizeInBytes();
+    sheetBytes_ += read.bytes;
+    return sheets_.emplace(key, std::move(read)).first->second.picture;
 }
 
 QString TreePainter::fileOf(const std::string& path) const {
@@ -300,6 +330,7 @@ int TreePainter::densityToCover(const std::string& path, QSize need) {
 }
 
 TreePainter::Picture TreePainter::load(const std::string& path, int density) {
+    if (unreadable_.contains(path)) return {};
     for (; density > 1; density /= 2) {
         const std::string variant = display::variantPath(path, density);
         const QString file = fileOf(variant);
@@ -310,8 +341,10 @@ TreePainter::Picture TreePainter::load(const std::string& path, int density) {
         log_.write("image unreadable: " + variant);
     }
     QImage image;
-    if (!image.load(fileOf(path)))
+    if (!image.load(fileOf(path))) {
         log_.write("image not found or unreadable: " + path);
+        unreadable_.insert(path);
+    }
     return {std::move(image), 1};
 }
 
@@ -333,35 +366,35 @@ void TreePainter::blit(const std::string& path, display::FillEffect effect, cons
     auto found = scaled_.find(key);
     if (found == scaled_.end()) {
         // A whole picture is read from the smallest file that has the pixels it is drawn
-        // at; a piece of a sheet is cut in the coordinates of the file its caller chose.
-        const int density = source.isNull() ? densityToCover(path, QSize(width, height)) : density_;
-        const QImage& image = original(path, effect, density).image;
-        if (image.isNull()) return;
-        const QImage piece = source.isNull() ? image : image.copy(source);
+        // at, and let go once scaled; a piece of a sheet is cut in the coordinates of the
+        // file its caller chose.
+        QImage piece = source.isNull() ? load(path, densityToCover(path, QSize(width, height))).image
+                                       : sheetPicture(path, density_).image.copy(source);
         if (piece.isNull()) return;
+        if (effect == display::FillEffect::Greyscale) piece = greyscale(piece);
         QImage sized = piece.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (mirrorX || mirrorY) sized = sized.mirrored(mirrorX, mirrorY);
         // A picture without transparency is kept in a format without it: drawing it is then a
         // copy, not a blend.
         if (sized.hasAlphaChannel() && isOpaque(sized)) sized = sized.convertToFormat(QImage::Format_RGB32);
-        QPixmap pixmap = QPixmap::fromImage(std::move(sized));
-        const std::int64_t bytes = static_cast<std::int64_t>(width) * height * 4;
-        if (scaledBytes_ + bytes > scaledBudgetBytes_) {
+        Scaled kept{QPixmap::fromImage(std::move(sized)), path, static_cast<std::int64_t>(width) * height * 4};
+        if (scaledBytes_ + kept.bytes > std::max(kLeastScaledBudgetBytes, kWindowFullsCached * windowBytes_)) {
             scaled_.clear();
             scaledBytes_ = 0;
         }
-        scaledBytes_ += bytes;
-        found = scaled_.emplace(std::move(key), std::move(pixmap)).first;
+        scaledBytes_ += kept.bytes;
+        found = scaled_.emplace(std::move(key), std::move(kept)).first;
     }
     // A picture of the same pixels serves any pixel ratio that asks for that many; the ratio
     // only says how many of them make a window unit, and it changes when the window moves to
     // another screen.
-    found->second.setDevicePixelRatio(pixelRatio_);
+    QPixmap& pixmap = found->second.pixmap;
+    pixmap.setDevicePixelRatio(pixelRatio_);
     painter_->setOpacity(opacity);
     // Whole device pixels keep the blit exact and sharp.
     const QPointF corner(std::round(target.x() * pixelRatio_) / pixelRatio_,
                          std::round(target.y() * pixelRatio_) / pixelRatio_);
-    painter_->drawPixmap(corner, found->second);
+    painter_->drawPixmap(corner, pixmap);
 }
 
 void TreePainter::paintImage(const display::Image& image, const Map& map, double opacity) {
@@ -376,7 +409,7 @@ void TreePainter::paintSprite(const display::Sprite& sprite, const Map& map, dou
     if (rect == nullptr && (!sheet.frames.empty() || sheet.frameWidth <= 0 || sheet.frameHeight <= 0)) return;
     const QRectF target = map.apply(sprite.pictureBounds());
     if (target.isEmpty() || !target.intersects(dirty_)) return;
-    const Picture& picture = original(sheet.image, display::FillEffect::None, density_);
+    const Picture& picture = sheetPicture(sheet.image, density_);
     const QImage& image = picture.image;
     if (image.isNull()) return;
     // The sheet may be stored at another resolution than its descriptor states, and a
@@ -524,12 +557,18 @@ void TreePainter::paintText(const display::Text& text, const Map& map, double op
 std::vector<PaintedLeaf> TreePainter::measure(const display::Group& root, const Letterbox& box,
                                               double pixelRatio) {
     pixelRatio_ = pixelRatio > 0 ? pixelRatio : 1;
+    ++measures_;
     std::vector<PaintedLeaf> leaves;
     // The same walk as painting, so that exactly what is drawn is measured.
     forEachShape(root, Map{box.scale, box.scale, box.offsetX, box.offsetY}, 1, std::nullopt,
                  [&](const display::Object& shape, const Map& map, double alpha, const std::optional<QRectF>& clip) {
                      const QRectF reach = clip ? reachOf(shape, map).intersected(*clip) : reachOf(shape, map);
                      if (reach.isEmpty()) return;
+                     if (shape.kind() == display::Kind::Image) {
+                         lastDrawn_[static_cast<const display::Image&>(shape).path] = measures_;
+                     } else if (shape.kind() == display::Kind::Sprite) {
+                         lastDrawn_[static_cast<const display::Sprite&>(shape).sheet().image] = measures_;
+                     }
                      Hasher look;
                      addLook(shape, look);
                      look.add(map.sx);
@@ -539,7 +578,25 @@ std::vector<PaintedLeaf> TreePainter::measure(const display::Group& root, const 
                      look.add(alpha);
                      leaves.push_back({&shape, look.value(), reach});
                  });
+    dropUndrawn();
     return leaves;
+}
+
+void TreePainter::dropUndrawn() {
+    const std::int64_t keepBytes = windowBytes_ / kUndrawnWindowDivisor;
+    const std::int64_t scaledDropped = eraseUndrawn(scaled_, lastDrawn_, measures_, keepBytes);
+    const std::int64_t sheetsDropped = eraseUndrawn(sheets_, lastDrawn_, measures_, keepBytes);
+    scaledBytes_ -= scaledDropped;
+    sheetBytes_ -= sheetsDropped;
+#ifdef __GLIBC__
+    // The C library keeps freed memory inside its heap for the next allocations, and a
+    // screen that stands still makes none; the pixels of a screen left behind are handed
+    // back to the system instead. This runs only when a screen's pictures went.
+    if (scaledDropped + sheetsDropped > 0) malloc_trim(0);
+#endif
+    if (lastDrawn_.size() > kDrawnRecordLimit) {
+        std::erase_if(lastDrawn_, [this](const auto& entry) { return entry.second != measures_; });
+    }
 }
 
 QRectF TreePainter::reachOf(const display::Object& object, const Map& map) {

@@ -22,6 +22,20 @@
 //
 // A clipping group's children are drawn only inside its clip, and measured only there.
 //
+// What is kept between paints, so that a frame in which little changes costs little and an
+// idle screen holds no more than it shows:
+//   - A picture scaled to the pixels it is drawn at. A whole picture keeps only that: its
+//     file is read again for another size, and the larger decoded file is let go at once.
+//     A sprite sheet is kept as read as well, since every frame is cut from it.
+//   - Each `measure` tells the painter what the window shows now. Scaled pictures of a
+//     file the window shows stay; of the others, the most recently shown stay up to half a
+//     window of pixels, so a pressed button's picture or a small icon comes back without a
+//     read, while the background and the sheets of a screen left behind are let go, and
+//     their memory handed back to the system. Sheets follow the same rule.
+//   - Each cache starts again when it would outgrow its budget: eight windows of pixels,
+//     and no less than a large sprite sheet and a screen beside it, so a window's resize or
+//     a scale animation that makes a new size every frame cannot grow them without end.
+//
 // Thread: the GUI thread, which owns QPixmap. The painter holds no reference into the
 // tree between calls.
 
@@ -40,6 +54,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "desktop/canvas/Damage.h"
@@ -65,7 +80,8 @@ public:
                const QRectF& dirty, double pixelRatio);
 
     // Every shape that the tree draws now, in drawing order, with what a repaint compares
-    // (Damage.h). Texts are measured in the fonts they are drawn in.
+    // (Damage.h). Texts are measured in the fonts they are drawn in. The pictures kept for
+    // files that are no longer drawn are let go here (see above), so call it between paints.
     std::vector<PaintedLeaf> measure(const display::Group& root, const Letterbox& box, double pixelRatio);
 
     // The family that a Text's font field names.
@@ -123,10 +139,15 @@ private:
     // The smallest density, up to the one the current scale asks for, whose file covers
     // `need` device pixels; the largest file there is when none does.
     int densityToCover(const std::string& path, QSize need);
-    // The picture read from the variant of `density`, or the next smaller one there is
-    // (null when missing), and in greyscale on request.
-    const Picture& original(const std::string& path, display::FillEffect effect, int density);
+    // The sprite sheet read from the variant of `density`, or the next smaller one there is
+    // (null when missing).
+    const Picture& sheetPicture(const std::string& path, int density);
+    // The picture read from the variant of `density`, or the next smaller one there is; null
+    // when missing or unreadable, which is logged the first time only.
     Picture load(const std::string& path, int density);
+    // Lets go of the pictures of files that the last `measure` did not find drawn, beyond
+    // what the rule above keeps.
+    void dropUndrawn();
     // The file of a picture: a resource path within the resource folder, a full path as it is.
     QString fileOf(const std::string& path) const;
     const TextBlock& textBlock(const display::Text& text, int pixelSize, double wrap);
@@ -140,12 +161,29 @@ private:
     double pixelRatio_ = 1;
     int density_ = 1;  // the variant that the current paint asks for
 
+    // A kept picture, the file it came from and its size, by which the caches let go of
+    // what is no longer drawn.
+    struct Scaled {
+        QPixmap pixmap;
+        std::string path;
+        std::int64_t bytes = 0;
+    };
+    struct Sheet {
+        Picture picture;
+        std::string path;
+        std::int64_t bytes = 0;
+    };
+
     std::unordered_map<std::string, FileSizes> fileSizes_;
-    std::unordered_map<std::string, Picture> originals_;
-    std::int64_t originalBytes_ = 0;
-    std::unordered_map<std::string, QPixmap> scaled_;
+    std::unordered_set<std::string> unreadable_;
+    std::unordered_map<std::string, Sheet> sheets_;
+    std::int64_t sheetBytes_ = 0;
+    std::unordered_map<std::string, Scaled> scaled_;
     std::int64_t scaledBytes_ = 0;
-    std::int64_t scaledBudgetBytes_ = 0;  // set by each paint from the window's size
+    std::int64_t windowBytes_ = 0;  // the pixels of the window at the last paint
+    // The measures counted, and for each file drawn, the count at which it last was.
+    std::uint64_t measures_ = 0;
+    std::unordered_map<std::string, std::uint64_t> lastDrawn_;
     std::unordered_map<std::string, QString> families_;
     std::unordered_map<std::string, TextBlock> texts_;
 };
