@@ -1,10 +1,10 @@
-# What `cmake --install` puts where: the three programs in bin, the assembled resource
+# What `cmake --install` puts where: the four programs in bin, the assembled resource
 # folder in share/pacelink, where the programs look for it beside their own bin folder (see
 # src/headless/CommandLine.h), and the launcher and its icon in their XDG places.
 
 include(GNUInstallDirs)
 
-foreach(program pacelink pacelink-sim pacelink-headless)
+foreach(program pacelink pacelink-sim pacelink-headless pacelink-export)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

@@ -2,7 +2,7 @@
 # Installs the build into a temporary prefix, moves the prefix elsewhere so that no path of
 # the build or of the first prefix can serve, and runs the installed programs from there:
 # pacelink on a script offscreen, which paints the menu from the installed resources, and
-# pacelink-headless. The launcher must pass desktop-file-validate.
+# pacelink-headless, and pacelink-export. The launcher must pass desktop-file-validate.
 #
 # Usage: install.sh BUILD_DIR
 set -euo pipefail
@@ -13,7 +13,7 @@ cmake --install "$build" --prefix "$work/first" >/dev/null
 mv "$work/first" "$work/prefix"
 prefix=$work/prefix
 
-for file in bin/pacelink bin/pacelink-sim bin/pacelink-headless share/pacelink/themes/theme_1/theme.json \
+for file in bin/pacelink bin/pacelink-sim bin/pacelink-headless bin/pacelink-export share/pacelink/themes/theme_1/theme.json \
             share/applications/pacelink.desktop share/icons/hicolor/scalable/apps/pacelink.svg \
             share/icons/hicolor/256x256/apps/pacelink.png share/pacelink/pacelink.png; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
@@ -48,4 +48,5 @@ size=$(stat -c %s "$work/menu.png")
 
 printf 'advance 3400\ndump state device\n' | "$prefix/bin/pacelink-headless" >"$work/events"
 grep -q '"scene":"menu"' "$work/events" || { echo "the installed pacelink-headless never showed the menu" >&2; exit 1; }
+"$prefix/bin/pacelink-export" --version | grep -q pacelink-export || { echo "the installed pacelink-export did not run" >&2; exit 1; }
 echo "installed and ran from $prefix"

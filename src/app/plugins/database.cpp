@@ -17,9 +17,6 @@ constexpr std::string_view kUserColumns =
     "id, nickname, age, sex, mhigh, mweight, imhigh, imweight, wexUserId, wexPassword";
 constexpr std::string_view kSettingColumns = "id, isMetric, currentUserId, isBLE";
 constexpr std::string_view kCustomColumns = "id, num, isMetric, Speeds, Inclines, Resistances";
-constexpr std::string_view kHistoryColumns =
-    "id, unitType, programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, device, "
-    "savetime, currentUserId";
 constexpr std::string_view kMapRoadColumns = "id, jsonData, name, isbaidu";
 
 // The column declarations that files written by every version of the app share. Only id
@@ -80,39 +77,8 @@ CustomRow readCustom(const SqliteStatement& row) {
                      row.text("Speeds"), row.text("Inclines"),      row.text("Resistances")};
 }
 
-HistoryRow readHistory(const SqliteStatement& row) {
-    return HistoryRow{row.integer("id"),    row.text("unitType"), row.text("programeName"),
-                      row.text("distance"), row.text("time"),     row.text("calories"),
-                      row.text("speed"),    row.text("step"),     row.text("rpm"),
-                      row.text("watt"),     row.text("heart"),    row.text("detail"),
-                      row.text("device"),   row.text("savetime"), row.text("currentUserId")};
-}
-
 MapRoadRow readMapRoad(const SqliteStatement& row) {
     return MapRoadRow{row.integer("id"), row.text("jsonData"), row.text("name"), row.text("isbaidu")};
-}
-
-// A file URI that opens `path` read-only as immutable; the characters that URIs reserve in
-// a path are escaped.
-std::string immutableUri(const std::string& path) {
-    std::string uri = "file:";
-    for (const char c : path) {
-        switch (c) {
-            case '%':
-                uri += "%25";
-                break;
-            case '?':
-                uri += "%3f";
-                break;
-            case '#':
-                uri += "%23";
-                break;
-            default:
-                uri += c;
-                break;
-        }
-    }
-    return uri + "?immutable=1";
 }
 
 bool isUnreadable(int resultCode) {
@@ -135,6 +101,35 @@ WriteProblem problemOf(int resultCode) {
 }
 
 }  // namespace
+
+HistoryRow readHistory(const SqliteStatement& row) {
+    return HistoryRow{row.integer("id"),    row.text("unitType"), row.text("programeName"),
+                      row.text("distance"), row.text("time"),     row.text("calories"),
+                      row.text("speed"),    row.text("step"),     row.text("rpm"),
+                      row.text("watt"),     row.text("heart"),    row.text("detail"),
+                      row.text("device"),   row.text("savetime"), row.text("currentUserId")};
+}
+
+std::string immutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        switch (c) {
+            case '%':
+                uri += "%25";
+                break;
+            case '?':
+                uri += "%3f";
+                break;
+            case '#':
+                uri += "%23";
+                break;
+            default:
+                uri += c;
+                break;
+        }
+    }
+    return uri + "?immutable=1";
+}
 
 template <typename OnRow>
 bool Database::query(const std::string& text, const std::vector<SqlValue>& params, OnRow onRow) {
@@ -255,7 +250,7 @@ std::optional<std::string> foreignReason(sqlite3* db, const Schema& schema) {
         return "data.db was written by a newer version of the app";
     if (schema.userVersion < 0) return "data.db holds data of another program";
     const std::array<std::string_view, 5> columns = {kUserColumns, kSettingColumns, kCustomColumns,
-                                                     kHistoryColumns, kMapRoadColumns};
+                                                     kHistoryColumnList, kMapRoadColumns};
     for (const std::string& object : schema.objects) {
         if (object == "sqlite_sequence") continue;
         const auto known = std::find(Database::kTableNames.begin(), Database::kTableNames.end(), object);
@@ -743,7 +738,7 @@ WriteResult Database::insertHistory(const HistoryRow& row) {
 
 std::optional<HistoryRow> Database::getHistory(std::int64_t id) {
     std::optional<HistoryRow> found;
-    query(sql({"SELECT ", kHistoryColumns, " FROM ", kHistoryTable, " WHERE id = ?"}), {id},
+    query(sql({"SELECT ", kHistoryColumnList, " FROM ", kHistoryTable, " WHERE id = ?"}), {id},
           [&](const SqliteStatement& row) { found = readHistory(row); });
     return found;
 }
@@ -751,7 +746,7 @@ std::optional<HistoryRow> Database::getHistory(std::int64_t id) {
 std::vector<HistoryRow> Database::historyInRange(std::int64_t userId, const std::string& fromText,
                                                  const std::string& toText) {
     std::vector<HistoryRow> rows;
-    query(sql({"SELECT ", kHistoryColumns, " FROM ", kHistoryTable,
+    query(sql({"SELECT ", kHistoryColumnList, " FROM ", kHistoryTable,
                " WHERE currentUserId = ? AND savetime BETWEEN ? AND ? ORDER BY id DESC"}),
           {std::to_string(userId), fromText, toText},
           [&](const SqliteStatement& row) { rows.push_back(readHistory(row)); });

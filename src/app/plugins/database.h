@@ -108,6 +108,17 @@ struct HistoryRow {
     bool operator==(const HistoryRow&) const = default;
 };
 
+// The columns of `history` in table order, as a statement lists them.
+inline constexpr std::string_view kHistoryColumnList =
+    "id, unitType, programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, device, "
+    "savetime, currentUserId";
+// The history row that a statement stands on, read by column name.
+HistoryRow readHistory(const SqliteStatement& row);
+// A file URI that opens `path` read-only as a file that nothing changes, so that SQLite
+// neither locks it nor makes a companion file beside it; the characters that URIs reserve
+// in a path are escaped.
+std::string immutableUri(const std::string& path);
+
 struct MapRoadRow {
     std::int64_t id = 0;
     std::string jsonData;
