@@ -11,6 +11,7 @@ headless=$bin/src/headless/pacelink-headless
 app=$bin/src/desktop/pacelink
 sim=$bin/src/desktop/pacelink-sim
 stub=$bin/tools/map-stub/pacelink-map-stub
+exporter=$bin/src/exportcli/pacelink-export
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # No display and a home of its own: nothing here may depend on the machine's desktop.
@@ -43,7 +44,7 @@ expect() {
 }
 
 version=$(sed -n 's/^project(pacelink VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
-for program in "$app" "$headless" "$sim" "$stub"; do
+for program in "$app" "$headless" "$sim" "$stub" "$exporter"; do
   expect 0 "--version" "$program" --help
   expect 0 "$(basename "$program") $version" "$program" --version
   expect 2 "unknown option --frobnicate" "$program" --frobnicate
@@ -75,6 +76,13 @@ cases=(
   "$sim|--port needs a value|--port"
   "$stub|--port \"http\"|--port http"
   "$stub|--address \"0.0.0.0\"|--address 0.0.0.0"
+  "$exporter|--id \"first\"|--documents d --id first --out x.fit"
+  "$exporter|--format \"gpx\"|--documents d --id 1 --format gpx --out x.gpx"
+  "$exporter|--out \"x.gpx\": does not end in .fit or .tcx|--documents d --id 1 --out x.gpx"
+  "$exporter|--user \"me\"|--documents d --list --user me"
+  "$exporter|--documents DIR is needed|--list"
+  "$exporter|give either --list or --id N|--documents d"
+  "$exporter|--id needs --out FILE|--documents d --id 3"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r program text args <<<"$row"
