@@ -165,7 +165,20 @@ int listRecords(exporter::HistoryFile& store, const Options& options) {
     return 0;
 }
 
-int exportRecord(exporter::HistoryFile& store, const Options& options) {
+// Whether writing `out` would replace the store or one of the files SQLite keeps beside it.
+bool replacesTheStore(const fs::path& out, const fs::path& store) {
+    std::error_code error;
+    if (fs::exists(out, error) && fs::equivalent(out, store, error)) return true;
+    const fs::path target = fs::weakly_canonical(out, error);
+    const fs::path base = fs::weakly_canonical(store, error);
+    for (const char* companion : {"", "-wal", "-shm", "-journal"}) {
+        if (target == fs::path(base.string() + companion)) return true;
+    }
+    return false;
+}
+
+int exportRecord(exporter::HistoryFile& store, const fs::path& storePath, const Options& options) {
+    if (replacesTheStore(options.out, storePath)) return failure(options.out + " is the store itself: choose another --out");
     std::string problem;
     const auto row = store.record(*options.id, problem);
     if (!row) {
@@ -209,5 +222,5 @@ int main(int argc, char** argv) {
     const auto wal = fs::exists(log, error) ? exporter::WriteAheadLog::Present : exporter::WriteAheadLog::Absent;
     auto store = exporter::HistoryFile::open(path.string(), wal, problem);
     if (!store) return failure(problem);
-    return options->list ? listRecords(*store, *options) : exportRecord(*store, *options);
+    return options->list ? listRecords(*store, *options) : exportRecord(*store, path, *options);
 }

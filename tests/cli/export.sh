@@ -4,7 +4,7 @@
 # warning, and the failures (an unknown id, a record without a trace, no store, a file that
 # is not a store, another program's database, a folder that cannot be written), each one
 # line on stderr with status 1 that leaves the store and an earlier output file as they
-# were. A store that an app holds open is read through its write-ahead log.
+# were; an output file that is the store itself is refused. A store that an app holds open is read through its write-ahead log.
 #
 # Usage: export.sh BIN_DIR, the build folder holding src/headless and src/exportcli.
 set -uo pipefail
@@ -89,20 +89,25 @@ if [ ! -w "$work/locked" ]; then
   refused "was not written" --documents "$docs" --id 1 --out "$work/locked/bike.fit"
   [ -z "$(ls -A "$work/locked")" ] || fail "a failed write left a file: $(ls -A "$work/locked")"
 fi
+refused "is the store itself" --documents "$docs" --id 1 --format fit --out "$docs/data.db"
+refused "is the store itself" --documents "$docs" --id 1 --format fit --out "$docs/../docs/data.db-wal"
 refused "no store at $work/empty/data.db" --documents "$work/empty" --list
 [ "$(fingerprint "$docs")" = "$before" ] || fail "the store's folder changed: $(fingerprint "$docs")"
 
 # Files that are not a store stay exactly as they were, and nothing is made beside them.
-mkdir -p "$work/text" "$work/foreign"
+mkdir -p "$work/text" "$work/foreign" "$work/layout"
 echo "not a database at all, but long enough to have a header of sorts" >"$work/text/data.db"
 sqlite3 "$work/foreign/data.db" "CREATE TABLE notes (body); INSERT INTO notes VALUES ('mine');"
-for folder in text foreign; do
+sqlite3 "$work/layout/data.db" "CREATE TABLE history (id, note); INSERT INTO history VALUES (1, 'mine');"
+for folder in text foreign layout; do
   kept=$(fingerprint "$work/$folder")
   refused "$work/$folder/data.db" --documents "$work/$folder" --list
   [ "$(fingerprint "$work/$folder")" = "$kept" ] || fail "the $folder file was changed or joined: $(ls -A "$work/$folder")"
 done
 grep -q "not a Pacelink store" <("$export_" --documents "$work/foreign" --list 2>&1) ||
   fail "another program's database was not called so"
+grep -q "history table of another layout" <("$export_" --documents "$work/layout" --list 2>&1) ||
+  fail "a history table of another layout was not called so"
 
 # An app holding the store open: the record in its write-ahead log is seen.
 python3 - "$docs/data.db" "$export_" <<'PY' || failures=$((failures + 1))

@@ -10,6 +10,8 @@ namespace {
 
 using plugins::SqliteStatement;
 
+constexpr int kBusyTimeoutMs = 2000;
+
 std::string historyQuery(std::string_view where) {
     return "SELECT " + std::string(plugins::kHistoryColumnList) + " FROM " +
            std::string(plugins::Database::kHistoryTable) + std::string(where) + " ORDER BY id DESC";
@@ -42,6 +44,8 @@ std::unique_ptr<HistoryFile> HistoryFile::open(const std::string& path, WriteAhe
         sqlite3_close(db);
         return nullptr;
     }
+    // An app that holds the store may be writing to it; a read waits for it a moment.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Closing a connection that only reads must never write a checkpoint into the file.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (auto why = storeProblem(db, path)) {

@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::size_t kTraceFields = 11;
 constexpr int kQuarterHour = 900;
+// How far from whole quarter hours a step back of the trace's times may lie and still be
+// the clocks going back: a line is written late by a second or two at the most.
+constexpr std::int64_t kClockChangeLeeway = 60;
 // The widest offsets that the world's zones use.
 constexpr int kWestmostOffset = -12 * 3600;
 constexpr int kEastmostOffset = 14 * 3600;
@@ -25,6 +28,11 @@ constexpr double kSecondsPerHour = 3600;
 constexpr int kHighestHeartRate = 254;
 
 enum Field { Date, Time, Machine, Heart, Calories, Steps, Speed, Distance, Watts, State, Units };
+
+// Seconds taken to the nearest whole quarter hour.
+std::int64_t toQuarterHours(double seconds) {
+    return std::llround(seconds / kQuarterHour) * kQuarterHour;
+}
 
 // One trace line as it was written, before units and zones.
 struct TraceLine {
@@ -145,9 +153,19 @@ std::vector<TraceLine> readTrace(const std::string& detail, std::vector<std::str
             continue;
         }
         if (!lines.empty() && line->localSeconds < lines.back().localSeconds) {
-            warnings.push_back("trace line " + std::to_string(number) +
-                               " skipped: its time lies before the line above it");
-            continue;
+            // Lines come five seconds apart, so a step back of whole quarter hours is the
+            // clocks going back, as when summer time ends. The lines before it are moved
+            // into the later time, in which the zone's offset is worked out.
+            const std::int64_t setBack = lines.back().localSeconds + kTraceIntervalSeconds - line->localSeconds;
+            const std::int64_t change = toQuarterHours(static_cast<double>(setBack));
+            if (change == 0 || std::abs(setBack - change) > kClockChangeLeeway) {
+                warnings.push_back("trace line " + std::to_string(number) +
+                                   " skipped: its time lies before the line above it");
+                continue;
+            }
+            for (TraceLine& earlier : lines) earlier.localSeconds -= change;
+            warnings.push_back("the clock went back by " + std::to_string(change / 60) + " minutes before trace line " +
+                               std::to_string(number) + ": the lines before it are counted in the later time");
         }
         // The line written at saving may fall in the same second as the last timed one;
         // it is the later reading of that second.
@@ -167,13 +185,12 @@ int utcOffset(const plugins::HistoryRow& row, const TraceLine& last, std::vector
         warnings.push_back("the record's savetime \"" + row.savetime + "\" is not a date and time: the trace's times are taken as UTC");
         return 0;
     }
-    const double difference = static_cast<double>(last.localSeconds - *saved);
-    const int offset = static_cast<int>(std::lround(difference / kQuarterHour)) * kQuarterHour;
+    const std::int64_t offset = toQuarterHours(static_cast<double>(last.localSeconds - *saved));
     if (offset < kWestmostOffset || offset > kEastmostOffset) {
         warnings.push_back("the record's savetime \"" + row.savetime + "\" is far from its trace's last time: the trace's times are taken as UTC");
         return 0;
     }
-    return offset;
+    return static_cast<int>(offset);
 }
 
 // The totals that the header columns hold better than the trace does: the trace rounds

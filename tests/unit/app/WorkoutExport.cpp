@@ -144,6 +144,22 @@ TEST(ReadWorkout, AnUnreadableLineIsSkippedAndNamed) {
     }
 }
 
+TEST(ReadWorkout, AWorkoutThroughTheEndOfSummerTimeKeepsEveryLine) {
+    // Berlin's clocks go from 03:00 summer time back to 02:00 at 01:00 UTC.
+    const auto workout = readWorkout(treadmillRow("10/27/2024,02:59:55,T,96,1,0,08.5,00.1,000,,M\r\n"
+                                                  "10/27/2024,02:00:00,T,96,2,0,08.5,00.2,000,,M\r\n"
+                                                  "10/27/2024,02:00:05,T,96,3,0,08.5,00.2,000,S,M\r\n",
+                                                  "2024-10-27 01:00:06"),
+                                     nullptr);
+    ASSERT_TRUE(workout);
+    EXPECT_EQ(workout->utcOffsetSeconds, 3600);
+    ASSERT_EQ(workout->samples.size(), 3u);
+    EXPECT_EQ(workout->samples[0].utcSeconds, utc(2024, 10, 27, 0, 59, 55));
+    EXPECT_EQ(workout->samples[1].utcSeconds, utc(2024, 10, 27, 1, 0, 0));
+    EXPECT_EQ(workout->samples[2].utcSeconds, utc(2024, 10, 27, 1, 0, 5));
+    EXPECT_TRUE(mentions(workout->warnings, "the clock went back by 60 minutes before trace line 2"));
+}
+
 TEST(ReadWorkout, ARecordWithoutAReadableTraceIsRefused) {
     struct Case {
         const char* name;
