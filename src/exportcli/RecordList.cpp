@@ -36,6 +36,13 @@ std::string userText(const plugins::HistoryRow& row, const std::map<std::int64_t
 
 }  // namespace
 
+std::string printable(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text;
+}
+
 std::string recordList(const std::vector<plugins::HistoryRow>& rows,
                        const std::map<std::int64_t, std::string>& nicknames, const plugins::I18n& i18n) {
     std::vector<Line> lines;
@@ -46,8 +53,9 @@ std::string recordList(const std::vector<plugins::HistoryRow>& rows,
             const auto at = std::find(scene::kHistoryColumns.begin(), scene::kHistoryColumns.end(), key);
             return cells[static_cast<std::size_t>(at - scene::kHistoryColumns.begin())];
         };
-        lines.push_back({std::to_string(row.id), startText(row), cell("program"), cell("device"), cell("time"),
-                         cell("distance"), userText(row, nicknames)});
+        lines.push_back({std::to_string(row.id), startText(row), printable(cell("program")),
+                         printable(cell("device")), cell("time"), printable(cell("distance")),
+                         printable(userText(row, nicknames))});
     }
     std::array<std::size_t, kColumns> widths{};
     for (const Line& line : lines) {

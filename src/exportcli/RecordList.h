@@ -13,6 +13,11 @@
 
 namespace pacelink::exportcli {
 
+// The text with every control character shown as "?". What a store holds comes from
+// profiles, from the cloud account and from other programs, and must not steer the
+// terminal that it is printed on.
+std::string printable(std::string text);
+
 std::string recordList(const std::vector<plugins::HistoryRow>& rows,
                        const std::map<std::int64_t, std::string>& nicknames, const plugins::I18n& i18n);
 

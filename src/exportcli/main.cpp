@@ -134,7 +134,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
 }
 
 int failure(const std::string& problem) {
-    std::cerr << kProgram << ": " << problem << "\n";
+    std::cerr << kProgram << ": " << exportcli::printable(problem) << "\n";
     return kFailed;
 }
 
@@ -188,7 +188,7 @@ int exportRecord(exporter::HistoryFile& store, const fs::path& storePath, const 
     const auto workout = exporter::readWorkout(*row, &problem);
     if (!workout) return failure(problem + ": nothing to export");
     for (const std::string& warning : workout->warnings)
-        std::cerr << kProgram << ": warning: record " << row->id << ": " << warning << "\n";
+        std::cerr << kProgram << ": warning: record " << row->id << ": " << exportcli::printable(warning) << "\n";
     const std::string data =
         *options.format == Format::Fit ? exporter::fitBytes(*workout) : exporter::tcxText(*workout);
     problem = exportcli::writeWholeFile(options.out, data);

@@ -50,6 +50,8 @@ sqlite3 "$docs/data.db" "INSERT INTO history (unitType, programeName, distance, 
   ('2', 'trea_3', '0.5', '15', '4', '1', '0', '0', '0', '90',
    '12/25/2026,18:20:05,T,90,1,0,05.5,00.1,000,,E' || char(13, 10) || '12/25/2026,18:2' || char(13, 10) ||
    '12/25/2026,18:20:15,T,92,2,0,05.5,00.2,000,S,E' || char(13, 10), 'DEV_Treadmill', '2026-12-25 17:20:16', '1');"
+# A nickname from a cloud account that would steer the terminal.
+sqlite3 "$docs/data.db" "UPDATE user SET nickname = 'Ann' || char(27) || '[2J' WHERE id = 1;"
 before=$(fingerprint "$docs")
 
 # The list: a heading, then the newest record first, with the app's own texts.
@@ -60,6 +62,8 @@ sed -n 2p "$work/list" | grep -q '^3  .*Treadmill  *00:00:15  *0.5 mile' ||
   fail "the newest record does not lead the list: $(cat "$work/list")"
 grep -q '^1  *2026-12-25 18:00  *Quick start  *Bike  *00:00:29' "$work/list" ||
   fail "the bike's workout is not listed with its local start: $(cat "$work/list")"
+grep -q $'\e' "$work/list" && fail "the list passed a control character on to the terminal"
+grep -qF 'Ann?[2J (1)' "$work/list" || fail "the nickname is not shown: $(cat "$work/list")"
 "$export_" --documents "$docs" --list --user 7 >"$work/list" 2>&1
 grep -qx 'no saved workouts of user 7' "$work/list" || fail "another user's list is not empty: $(cat "$work/list")"
 [ "$("$export_" --documents "$docs" --list --user current | wc -l)" -eq 4 ] || fail "--user current did not list the three records"
