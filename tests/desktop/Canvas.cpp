@@ -681,6 +681,13 @@ TEST_F(CanvasTest, RedrawingOnlyTheDamageGivesTheSamePictureAsRedrawingEverythin
     // A screen with overlapping shapes, a text and a group, changed one step at a time; after
     // each step the canvas's own picture must equal the whole tree painted afresh.
     auto& layer = stage.sceneLayer();
+    // A rounded panel under the rest: a change in its middle redraws it by a plain fill, and
+    // one by its corner (the shape added at 10, 40) by its curve.
+    auto panel = layer.make<display::Rect>(90, 44);
+    panel->x = 50;
+    panel->y = 25;
+    panel->cornerRadius = 8;
+    panel->fill = {0.1, 0.5, 0.6, 0.8};
     auto group = layer.make<display::Group>();
     auto under = group->make<display::Rect>(30, 20);
     under->fill = {0.8, 0.2, 0.2, 1};

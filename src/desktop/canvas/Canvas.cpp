@@ -91,9 +91,7 @@ QRegion Canvas::redraw() {
     }
     if (!region.isEmpty()) {
         QPainter painter(&picture_);
-        painter.setClipRegion(region);
-        painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), QRectF(region.boundingRect()),
-                       ratio);
+        painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), region, ratio);
         lastRedrawn_ = region.boundingRect();
     }
     drawn_ = std::move(leaves);
@@ -123,9 +121,14 @@ void Canvas::paintEvent(QPaintEvent* event) {
     const QRegion redrawn = redraw().subtracted(event->region());
     if (!redrawn.isEmpty()) update(redrawn);
     ++paints_;
-    painter.drawImage(event->rect(), picture_,
-                      QRectF(QPointF(event->rect().topLeft()) * picture_.devicePixelRatio(),
-                             QSizeF(event->rect().size()) * picture_.devicePixelRatio()));
+    // Copied rectangle by rectangle, each under a clip of its own: under the clip of the
+    // whole region, which may hold several, Qt's raster engine would fill span by span
+    // through its thread pool instead of copying.
+    const double ratio = picture_.devicePixelRatio();
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        painter.drawImage(part, picture_, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    }
 }
 
 void Canvas::touch(display::TouchPhase phase, QPointF position) {

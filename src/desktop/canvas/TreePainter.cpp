@@ -182,9 +182,11 @@ void TreePainter::clearCaches() {
 }
 
 void TreePainter::paint(QPainter& painter, const display::Group& root, const Letterbox& box,
-                        const QRectF& area, const QRectF& dirty, double pixelRatio) {
+                        const QRectF& area, const QRegion& dirty, double pixelRatio) {
     painter_ = &painter;
-    dirty_ = dirty;
+    dirtyRects_.clear();
+    for (const QRect& rect : dirty) dirtyRects_.emplace_back(rect);
+    dirty_ = QRectF(dirty.boundingRect());
     pixelRatio_ = pixelRatio > 0 ? pixelRatio : 1;
     density_ = display::variantDensityFor(box.scale * pixelRatio_);
     windowBytes_ = static_cast<std::int64_t>(area.width() * pixelRatio_ * area.height() * pixelRatio_ * 4);
@@ -193,22 +195,33 @@ void TreePainter::paint(QPainter& painter, const display::Group& root, const Let
         sheets_.clear();
         sheetBytes_ = 0;
     }
-    painter.fillRect(area.intersected(dirty), Qt::black);
+    for (const QRectF& rect : dirtyRects_) painter.fillRect(area.intersected(rect), Qt::black);
     const Map map{box.scale, box.scale, box.offsetX, box.offsetY};
     forEachShape(root, map, 1, std::nullopt,
                  [this](const display::Object& shape, const Map& at, double alpha, const std::optional<QRectF>& clip) {
-                     if (!clip) {
-                         paintShape(shape, at, alpha);
-                         return;
-                     }
-                     if (!clip->intersects(dirty_)) return;
-                     painter_->save();
-                     painter_->setClipRect(*clip, Qt::IntersectClip);
+                     if (clip && !clip->intersects(dirty_)) return;
+                     clip_ = clip;
                      paintShape(shape, at, alpha);
-                     painter_->restore();
                  });
+    clip_.reset();
+    painter.setClipping(false);
     painter.setOpacity(1);
     painter_ = nullptr;
+}
+
+template <class Draw>
+void TreePainter::eachDirtyRect(const QRectF& reach, const Draw& draw) {
+    // Pictures land on whole device pixels and smooth edges spill a little past a shape's
+    // box; a rectangle that meets only that spill still needs the shape drawn into it.
+    const double pad = 1 + 1 / pixelRatio_;
+    const QRectF padded = reach.adjusted(-pad, -pad, pad, pad);
+    for (const QRectF& rect : dirtyRects_) {
+        if (!rect.intersects(padded)) continue;
+        const QRectF clip = clip_ ? rect.intersected(*clip_) : rect;
+        if (clip.isEmpty()) continue;
+        painter_->setClipRect(clip);
+        draw(clip);
+    }
 }
 
 template <class Visit>
@@ -263,25 +276,40 @@ void TreePainter::paintRect(const display::Rect& rect, const Map& map, double op
     const double radius = std::min(rect.cornerRadius * unit, std::min(box.width(), box.height()) / 2);
     if (radius <= 0 && stroke <= 0) {
         // The common case of a plain panel takes the fast path.
-        if (fill.alpha() > 0) p.fillRect(box, fill);
+        if (fill.alpha() > 0) eachDirtyRect(box, [&](const QRectF&) { p.fillRect(box, fill); });
         return;
     }
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setBrush(fill.alpha() > 0 ? QBrush(fill) : QBrush(Qt::NoBrush));
-    if (stroke > 0) {
-        QPen pen(toColor(rect.stroke));
-        pen.setWidthF(stroke);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p.setPen(pen);
-    } else {
-        p.setPen(Qt::NoPen);
-    }
-    if (radius > 0) {
-        p.drawRoundedRect(box, radius, radius);
-    } else {
-        p.drawRect(box);
-    }
-    p.setRenderHint(QPainter::Antialiasing, false);
+    // Away from its corners and its edge a rounded panel covers every pixel in full, where a
+    // plain fill gives the same pixels as the curve's rasteriser at a fraction of its cost: a
+    // chart that scrolls over a panel redraws a few small rectangles in its middle every frame.
+    const double inset = 1 + 1 / pixelRatio_;
+    const QRectF across = QRectF(box.left(), box.top() + radius, box.width(), box.height() - 2 * radius)
+                              .adjusted(inset, inset, -inset, -inset);
+    const QRectF down = QRectF(box.left() + radius, box.top(), box.width() - 2 * radius, box.height())
+                            .adjusted(inset, inset, -inset, -inset);
+    const bool solid = stroke <= 0 && fill.alpha() > 0;
+    eachDirtyRect(reach, [&](const QRectF& clip) {
+        if (solid && (across.contains(clip) || down.contains(clip))) {
+            p.fillRect(box, fill);
+            return;
+        }
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setBrush(fill.alpha() > 0 ? QBrush(fill) : QBrush(Qt::NoBrush));
+        if (stroke > 0) {
+            QPen pen(toColor(rect.stroke));
+            pen.setWidthF(stroke);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+        } else {
+            p.setPen(Qt::NoPen);
+        }
+        if (radius > 0) {
+            p.drawRoundedRect(box, radius, radius);
+        } else {
+            p.drawRect(box);
+        }
+        p.setRenderHint(QPainter::Antialiasing, false);
+    });
 }
 
 const TreePainter::Picture& TreePainter::sheetPicture(const std::string& path, int density) {
@@ -394,7 +422,8 @@ void TreePainter::blit(const std::string& path, display::FillEffect effect, cons
     // Whole device pixels keep the blit exact and sharp.
     const QPointF corner(std::round(target.x() * pixelRatio_) / pixelRatio_,
                          std::round(target.y() * pixelRatio_) / pixelRatio_);
-    painter_->drawPixmap(corner, pixmap);
+    eachDirtyRect(QRectF(corner, QSizeF(pixmap.size()) / pixelRatio_),
+                  [&](const QRectF&) { painter_->drawPixmap(corner, pixmap); });
 }
 
 void TreePainter::paintImage(const display::Image& image, const Map& map, double opacity) {
@@ -491,6 +520,12 @@ const TreePainter::TextBlock& TreePainter::textBlock(const display::Text& text, 
     return texts_.emplace(std::move(key), std::move(block)).first->second;
 }
 
+QRectF TreePainter::glyphReach(const QRectF& box, const TextBlock& block) {
+    // Glyphs may reach past their advance and line height: a third of the size more.
+    const double overhang = block.font.pixelSize() / 3.0;
+    return box.adjusted(-overhang, -overhang, overhang, overhang);
+}
+
 const TreePainter::TextBlock* TreePainter::placeText(const display::Text& text, const Map& map, QRectF& box) {
     if (text.text.empty() || text.fontSize <= 0) return nullptr;
     const int pixelSize = static_cast<int>(std::lround(text.fontSize * std::abs(map.sy)));
@@ -517,25 +552,29 @@ void TreePainter::paintSegments(const display::Text& text, const Map& map, doubl
         p.setOpacity(opacity);
         p.drawRect(QRectF(x - thickness / 2, y - thickness / 2, thickness, thickness));
     };
-    for (const display::SegmentCell& cell : display::sevenSegmentCells(text.text)) {
-        const double left = box.left() + cell.left * across;
-        const double middle = left + cell.width * across / 2;
-        switch (cell.kind) {
-            case display::CellKind::Digit: {
-                const double bearing = kDigitSideBearing * across;
-                const QRectF digit(left + bearing, top, cell.width * across - 2 * bearing, kDigitHeight * down);
-                paintDigit(p, digit, thickness, cell.lit, opacity);
-                break;
+    const std::vector<display::SegmentCell> cells = display::sevenSegmentCells(text.text);
+    eachDirtyRect(box, [&](const QRectF&) {
+        for (const display::SegmentCell& cell : cells) {
+            const double left = box.left() + cell.left * across;
+            const double middle = left + cell.width * across / 2;
+            switch (cell.kind) {
+                case display::CellKind::Digit: {
+                    const double bearing = kDigitSideBearing * across;
+                    const QRectF digit(left + bearing, top, cell.width * across - 2 * bearing,
+                                       kDigitHeight * down);
+                    paintDigit(p, digit, thickness, cell.lit, opacity);
+                    break;
+                }
+                case display::CellKind::Colon:
+                    dot(middle, top + kDigitHeight * down * 0.3);
+                    dot(middle, top + kDigitHeight * down * 0.7);
+                    break;
+                case display::CellKind::Point:
+                    dot(middle, top + kDigitHeight * down - thickness / 2);
+                    break;
             }
-            case display::CellKind::Colon:
-                dot(middle, top + kDigitHeight * down * 0.3);
-                dot(middle, top + kDigitHeight * down * 0.7);
-                break;
-            case display::CellKind::Point:
-                dot(middle, top + kDigitHeight * down - thickness / 2);
-                break;
         }
-    }
+    });
     p.setRenderHint(QPainter::Antialiasing, false);
 }
 
@@ -546,12 +585,14 @@ void TreePainter::paintText(const display::Text& text, const Map& map, double op
     }
     QRectF box;
     const TextBlock* block = placeText(text, map, box);
-    if (!block || !box.intersects(dirty_)) return;
+    if (!block) return;
+    const QRectF reach = glyphReach(box, *block);
+    if (!reach.intersects(dirty_)) return;
     QPainter& p = *painter_;
     p.setOpacity(opacity);
     p.setFont(block->font);
     p.setPen(toColor(text.color));
-    p.drawStaticText(box.topLeft(), block->layout);
+    eachDirtyRect(reach, [&](const QRectF&) { p.drawStaticText(box.topLeft(), block->layout); });
 }
 
 std::vector<PaintedLeaf> TreePainter::measure(const display::Group& root, const Letterbox& box,
@@ -621,9 +662,7 @@ QRectF TreePainter::reachOf(const display::Object& object, const Map& map) {
             QRectF box;
             const TextBlock* block = placeText(text, map, box);
             if (!block) return {};
-            // Glyphs may reach past their advance and line height: a third of the size more.
-            const double overhang = pad + block->font.pixelSize() / 3.0;
-            return box.adjusted(-overhang, -overhang, overhang, overhang);
+            return glyphReach(box, *block).adjusted(-pad, -pad, pad, pad);
         }
         case display::Kind::Group:
         case display::Kind::Image:

@@ -36,6 +36,12 @@
 //     and no less than a large sprite sheet and a screen beside it, so a window's resize or
 //     a scale animation that makes a new size every frame cannot grow them without end.
 //
+// Every draw call is clipped to one plain rectangle: the dirty area is drawn rectangle by
+// rectangle, each shape only into the rectangles it meets. Qt's raster engine copies a
+// picture straight into a rectangle, but under a clip of several rectangles it fills span by
+// span and hands tall fills to its thread pool, which wakes other threads and makes the GUI
+// thread wait for them on every frame.
+//
 // Thread: the GUI thread, which owns QPixmap. The painter holds no reference into the
 // tree between calls.
 
@@ -46,6 +52,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QStaticText>
 #include <QString>
@@ -74,10 +81,14 @@ public:
 
     // Paints the window: black over `area`, then the tree mapped by `box`. Objects outside
     // the content area still show in the letterbox bands, as the backgrounds that reach into
-    // them need. Only what meets `dirty` is drawn. `pixelRatio` is the device's pixels per
+    // them need. Only what lies in `dirty` is drawn. `pixelRatio` is the device's pixels per
     // window unit, so that pictures are scaled for the pixels they land on.
     void paint(QPainter& painter, const display::Group& root, const Letterbox& box, const QRectF& area,
-               const QRectF& dirty, double pixelRatio);
+               const QRegion& dirty, double pixelRatio);
+    void paint(QPainter& painter, const display::Group& root, const Letterbox& box, const QRectF& area,
+               const QRectF& dirty, double pixelRatio) {
+        paint(painter, root, box, area, QRegion(dirty.toAlignedRect()), pixelRatio);
+    }
 
     // Every shape that the tree draws now, in drawing order, with what a repaint compares
     // (Damage.h). Texts are measured in the fonts they are drawn in. The pictures kept for
@@ -121,6 +132,10 @@ private:
     // A text in segments is drawn cell by cell in its exact box, whatever its font.
     void paintSegments(const display::Text& text, const Map& map, double opacity);
     void paintSprite(const display::Sprite& sprite, const Map& map, double opacity);
+    // Runs `draw(clip)` once for every dirty rectangle that `reach` meets, with the painter
+    // clipped to `clip`: that rectangle within the clip of the shape's groups.
+    template <class Draw>
+    void eachDirtyRect(const QRectF& reach, const Draw& draw);
     // Draws `source` of the picture at `path` into `target`, mirrored where the map says.
     void blit(const std::string& path, display::FillEffect effect, const QRect& source, const QRectF& target,
               const Map& map, double opacity);
@@ -153,11 +168,15 @@ private:
     const TextBlock& textBlock(const display::Text& text, int pixelSize, double wrap);
     // The laid-out text and its box in window units; null when the text draws nothing.
     const TextBlock* placeText(const display::Text& text, const Map& map, QRectF& box);
+    // Where the glyphs of a text laid out in `box` can reach.
+    static QRectF glyphReach(const QRectF& box, const TextBlock& block);
 
     std::string resourceDir_;
     ports::Log& log_;
     QPainter* painter_ = nullptr;
-    QRectF dirty_;
+    QRectF dirty_;                    // the bounding rectangle of `dirtyRects_`
+    std::vector<QRectF> dirtyRects_;  // what the current paint draws, rectangle by rectangle
+    std::optional<QRectF> clip_;      // the clip of the groups around the shape being drawn
     double pixelRatio_ = 1;
     int density_ = 1;  // the variant that the current paint asks for
 
