@@ -105,12 +105,14 @@ struct Field {
 
 // A value held as a whole number of the field's scale, kept below the type's invalid value.
 std::uint32_t scaled(double value, double scale, BaseType type) {
+    if (!(value > 0)) return 0;  // NaN too
     const double limit = static_cast<double>(invalidOf(type)) - 1;
     return static_cast<std::uint32_t>(std::clamp(std::round(value * scale), 0.0, limit));
 }
 
+// Times before the protocol's epoch or beyond its range are held at its ends.
 std::uint32_t fitTime(std::int64_t epochSeconds) {
-    return static_cast<std::uint32_t>(std::max<std::int64_t>(epochSeconds - kFitEpoch, 0));
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(epochSeconds - kFitEpoch, 0, 0xFFFFFFFE));
 }
 
 template <typename Value>

@@ -24,6 +24,8 @@ constexpr int kWestmostOffset = -12 * 3600;
 constexpr int kEastmostOffset = 14 * 3600;
 constexpr double kMetersPerKm = 1000;
 constexpr double kSecondsPerHour = 3600;
+// Beyond any reading of a fitness machine, so that arithmetic on readings stays finite.
+constexpr double kLargestReading = 1e9;
 // The highest heart rate that a file can hold; a higher reading is no heart's.
 constexpr int kHighestHeartRate = 254;
 
@@ -96,13 +98,13 @@ std::optional<std::int64_t> savetimeMoment(std::string_view text) {
 
 std::optional<double> nonNegative(std::string_view text) {
     const auto value = plugins::parseNumber(text);
-    if (!value || *value < 0) return std::nullopt;
+    if (!value || *value < 0 || *value > kLargestReading) return std::nullopt;
     return value;
 }
 
 std::optional<int> wholeNonNegative(std::string_view text) {
     const auto value = nonNegative(text);
-    if (!value || *value != std::floor(*value) || *value > 1e6) return std::nullopt;
+    if (!value || *value != std::floor(*value)) return std::nullopt;
     return static_cast<int>(*value);
 }
 
@@ -127,7 +129,7 @@ std::optional<TraceLine> readLine(std::string_view text, std::size_t number, std
     const auto distance = nonNegative(fields[Distance]);
     const auto watts = wholeNonNegative(fields[Watts]);
     if (!heart || !calories || !speed || !distance || !watts) {
-        why = "a reading is not a number";
+        why = "a reading is not a number, or beyond any machine's";
         return std::nullopt;
     }
     line.heart = *heart;
@@ -158,7 +160,10 @@ std::vector<TraceLine> readTrace(const std::string& detail, std::vector<std::str
             // into the later time, in which the zone's offset is worked out.
             const std::int64_t setBack = lines.back().localSeconds + kTraceIntervalSeconds - line->localSeconds;
             const std::int64_t change = toQuarterHours(static_cast<double>(setBack));
-            if (change == 0 || std::abs(setBack - change) > kClockChangeLeeway) {
+            // Once moved, the line before must come first, by the usual five seconds or a
+            // little more.
+            const std::int64_t gap = line->localSeconds - (lines.back().localSeconds - change);
+            if (change == 0 || gap <= 0 || gap > kTraceIntervalSeconds + kClockChangeLeeway) {
                 warnings.push_back("trace line " + std::to_string(number) +
                                    " skipped: its time lies before the line above it");
                 continue;

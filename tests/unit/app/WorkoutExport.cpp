@@ -128,6 +128,7 @@ TEST(ReadWorkout, AnUnreadableLineIsSkippedAndNamed) {
         {"an hour past the day", "03/07/2024,24:05:10,T,96,2,0,08.5,00.1,000,,M\r\n", "not a date and time"},
         {"a speed that is no number", "03/07/2024,18:05:10,T,96,2,0,fast,00.1,000,,M\r\n", "not a number"},
         {"a negative distance", "03/07/2024,18:05:10,T,96,2,0,08.5,-1,000,,M\r\n", "not a number"},
+        {"a distance beyond any machine's", "03/07/2024,18:05:10,T,96,2,0,08.5,1e12,000,,M\r\n", "beyond"},
         {"a heart rate with a fraction", "03/07/2024,18:05:10,T,96.5,2,0,08.5,00.1,000,,M\r\n", "not a number"},
         {"a time before the line above", "03/07/2024,18:05:01,T,96,2,0,08.5,00.1,000,,M\r\n", "before the line above"},
         {"a line cut short", "03/07/2024,18:0\r\n", "2 fields"},
