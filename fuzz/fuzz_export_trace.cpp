@@ -28,7 +28,8 @@ std::uint16_t crcOf(const std::string& data) {
     std::uint16_t crc = 0;
     for (const char c : data) {
         crc ^= static_cast<std::uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
     }
     return crc;
 }
@@ -39,13 +40,15 @@ void checkModel(const exporter::WorkoutExport& w) {
     std::int64_t previous = w.startUtc;
     for (const auto& s : w.samples) {
         if (s.utcSeconds <= previous) broken("samples out of time order");
-        if (s.distanceMeters < meters || s.distanceMeters > w.totalDistanceMeters) broken("a distance that falls");
+        if (s.distanceMeters < meters || s.distanceMeters > w.totalDistanceMeters)
+            broken("a distance that falls");
         if (s.heartRate && (*s.heartRate <= 0 || *s.heartRate > 254)) broken("a heart rate out of range");
         previous = s.utcSeconds;
         meters = s.distanceMeters;
     }
     if (w.endUtc != w.samples.back().utcSeconds) broken("an end that is not the last sample");
-    if (w.totalTimerSeconds < 0 || w.totalTimerSeconds > w.totalElapsedSeconds) broken("a timer beyond the workout");
+    if (w.totalTimerSeconds < 0 || w.totalTimerSeconds > w.totalElapsedSeconds)
+        broken("a timer beyond the workout");
 }
 
 void checkFit(const std::string& file) {

@@ -49,7 +49,8 @@ std::string writeWholeFile(const std::string& path, const std::string& data) {
     if (fd < 0) return systemError("cannot create a file beside " + path);
     std::string problem = writeAll(fd, data);
     if (::close(fd) != 0 && problem.empty()) problem = systemError("cannot close");
-    if (problem.empty() && ::rename(name.data(), path.c_str()) != 0) problem = systemError("cannot rename it to " + path);
+    if (problem.empty() && ::rename(name.data(), path.c_str()) != 0)
+        problem = systemError("cannot rename it to " + path);
     if (!problem.empty()) {
         ::unlink(name.data());
         return problem;

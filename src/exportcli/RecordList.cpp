@@ -23,7 +23,8 @@ std::string startText(const plugins::HistoryRow& row) {
     if (!workout) return row.savetime + " UTC";
     const ports::LocalTime t = ports::civilFromEpoch(workout->startUtc, workout->utcOffsetSeconds);
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+    std::snprintf(text.data(), text.size(), "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute);
     return text.data();
 }
 

@@ -127,7 +127,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         std::string ending = fs::path(options.out).extension().string();
         if (!ending.empty()) ending.erase(0, 1);  // the dot
         options.format = formatNamed(ending);
-        if (!options.format) problem = badValue("--out", options.out, "does not end in .fit or .tcx; give --format");
+        if (!options.format)
+            problem = badValue("--out", options.out, "does not end in .fit or .tcx; give --format");
     }
     if (!problem.empty()) return std::nullopt;
     return options;
@@ -156,7 +157,8 @@ int listRecords(exporter::HistoryFile& store, const Options& options) {
     const auto rows = store.records(user, problem);
     if (!problem.empty()) return failure("the records cannot be read: " + problem);
     if (rows.empty()) {
-        std::cout << "no saved workouts" << (user ? " of user " + std::to_string(*user) : std::string()) << "\n";
+        std::cout << "no saved workouts" << (user ? " of user " + std::to_string(*user) : std::string())
+                  << "\n";
         return 0;
     }
     SilentLog log;
@@ -178,17 +180,20 @@ bool replacesTheStore(const fs::path& out, const fs::path& store) {
 }
 
 int exportRecord(exporter::HistoryFile& store, const fs::path& storePath, const Options& options) {
-    if (replacesTheStore(options.out, storePath)) return failure(options.out + " is the store itself: choose another --out");
+    if (replacesTheStore(options.out, storePath))
+        return failure(options.out + " is the store itself: choose another --out");
     std::string problem;
     const auto row = store.record(*options.id, problem);
     if (!row) {
-        return failure(problem.empty() ? "no record " + std::to_string(*options.id) + " (see --list)"
-                                       : "record " + std::to_string(*options.id) + " cannot be read: " + problem);
+        return failure(problem.empty()
+                           ? "no record " + std::to_string(*options.id) + " (see --list)"
+                           : "record " + std::to_string(*options.id) + " cannot be read: " + problem);
     }
     const auto workout = exporter::readWorkout(*row, &problem);
     if (!workout) return failure(problem + ": nothing to export");
     for (const std::string& warning : workout->warnings)
-        std::cerr << kProgram << ": warning: record " << row->id << ": " << exportcli::printable(warning) << "\n";
+        std::cerr << kProgram << ": warning: record " << row->id << ": " << exportcli::printable(warning)
+                  << "\n";
     const std::string data =
         *options.format == Format::Fit ? exporter::fitBytes(*workout) : exporter::tcxText(*workout);
     problem = exportcli::writeWholeFile(options.out, data);
@@ -219,7 +224,8 @@ int main(int argc, char** argv) {
     if (!fs::is_regular_file(path, error)) return failure("no store at " + path.string());
     fs::path log = path;
     log += "-wal";
-    const auto wal = fs::exists(log, error) ? exporter::WriteAheadLog::Present : exporter::WriteAheadLog::Absent;
+    const auto wal =
+        fs::exists(log, error) ? exporter::WriteAheadLog::Present : exporter::WriteAheadLog::Absent;
     auto store = exporter::HistoryFile::open(path.string(), wal, problem);
     if (!store) return failure(problem);
     return options->list ? listRecords(*store, *options) : exportRecord(*store, path, *options);

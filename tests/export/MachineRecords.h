@@ -16,13 +16,13 @@ namespace pacelink::exporter::fixtures {
 struct MachineRecord {
     const char* name;
     const char* device;
-    const char* unitType;   // "1" metric, "2" imperial
-    const char* savetime;   // UTC, one second after the last line
-    int offsetSeconds;      // the zone that savetime implies
-    const char* sport;      // as the FIT SDK names the session's sport
+    const char* unitType;  // "1" metric, "2" imperial
+    const char* savetime;  // UTC, one second after the last line
+    int offsetSeconds;     // the zone that savetime implies
+    const char* sport;     // as the FIT SDK names the session's sport
     const char* subSport;
     const char* tcxSport;
-    double totalMeters;     // 0.23 km or 0.23 mile
+    double totalMeters;  // 0.23 km or 0.23 mile
     bool hasSpeed;
     bool hasPower;
 };
@@ -32,6 +32,8 @@ inline constexpr int kRecords = 4;
 inline constexpr const char* kFirstUtcAtZero = "2024-03-07T18:05:05Z";
 inline constexpr const char* kLastUtcAtZero = "2024-03-07T18:05:16Z";
 
+// One row a record, so that the table reads as one.
+// clang-format off
 inline constexpr std::array<MachineRecord, 18> kMachineRecords = {{
     {"treadmill_metric", "DEV_Treadmill", "1", "2024-03-07 17:05:17", 3600, "running", "treadmill", "Running", 230, true, false},
     {"treadmill_imperial", "DEV_Treadmill", "2", "2024-03-07 23:05:17", -18000, "running", "treadmill", "Running", 0.23 * kMile, true, false},
@@ -52,6 +54,7 @@ inline constexpr std::array<MachineRecord, 18> kMachineRecords = {{
     {"manual_rower_metric", "DEV_ManualRower", "1", "2024-03-07 15:05:17", 10800, "rowing", "indoorRowing", "Other", 230, false, false},
     {"manual_rower_imperial", "DEV_ManualRower", "2", "2024-03-07 19:05:17", -3600, "rowing", "indoorRowing", "Other", 0.23 * kMile, false, false},
 }};
+// clang-format on
 
 // The trace's machine letter of a device, as the workout screen writes it.
 inline const char* machineLetter(const std::string& device) {

@@ -68,8 +68,9 @@ private:
 
     std::string name() {
         const std::size_t start = at_;
-        while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == ':' ||
-                                      text_[at_] == '_' || text_[at_] == '-' || text_[at_] == '.'))
+        while (at_ < text_.size() &&
+               (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == ':' ||
+                text_[at_] == '_' || text_[at_] == '-' || text_[at_] == '.'))
             ++at_;
         return std::string(text_.substr(start, at_ - start));
     }
@@ -112,7 +113,8 @@ private:
                 break;
             }
             const std::string attribute = name();
-            if (attribute.empty() || text_.substr(at_, 2) != "=\"") return fail(problem, "a bad attribute in <" + e->name);
+            if (attribute.empty() || text_.substr(at_, 2) != "=\"")
+                return fail(problem, "a bad attribute in <" + e->name);
             at_ += 2;
             const auto end = text_.find('"', at_);
             if (end == std::string_view::npos) return fail(problem, "an unclosed attribute in <" + e->name);
@@ -168,28 +170,55 @@ inline const std::map<std::string, ElementType>& elementTypes() {
         const ElementType heartRate{{{"Value", 1, 1}}};
         std::map<std::string, ElementType> t = {
             {"TrainingCenterDatabase",
-             {{{"Folders", 0, 1}, {"Activities", 0, 1}, {"Workouts", 0, 1}, {"Courses", 0, 1}, {"Author", 0, 1},
+             {{{"Folders", 0, 1},
+               {"Activities", 0, 1},
+               {"Workouts", 0, 1},
+               {"Courses", 0, 1},
+               {"Author", 0, 1},
                {"Extensions", 0, 1}}}},
             {"Activities", {{{"Activity", 0, kMany}, {"MultiSportSession", 0, kMany}}}},
             {"Activity",
-             {{{"Id", 1, 1}, {"Lap", 1, kMany}, {"Notes", 0, 1}, {"Training", 0, 1}, {"Creator", 0, 1},
+             {{{"Id", 1, 1},
+               {"Lap", 1, kMany},
+               {"Notes", 0, 1},
+               {"Training", 0, 1},
+               {"Creator", 0, 1},
                {"Extensions", 0, 1}}}},
             {"Lap",
-             {{{"TotalTimeSeconds", 1, 1}, {"DistanceMeters", 1, 1}, {"MaximumSpeed", 0, 1}, {"Calories", 1, 1},
-               {"AverageHeartRateBpm", 0, 1}, {"MaximumHeartRateBpm", 0, 1}, {"Intensity", 1, 1},
-               {"Cadence", 0, 1}, {"TriggerMethod", 1, 1}, {"Track", 0, kMany}, {"Notes", 0, 1},
+             {{{"TotalTimeSeconds", 1, 1},
+               {"DistanceMeters", 1, 1},
+               {"MaximumSpeed", 0, 1},
+               {"Calories", 1, 1},
+               {"AverageHeartRateBpm", 0, 1},
+               {"MaximumHeartRateBpm", 0, 1},
+               {"Intensity", 1, 1},
+               {"Cadence", 0, 1},
+               {"TriggerMethod", 1, 1},
+               {"Track", 0, kMany},
+               {"Notes", 0, 1},
                {"Extensions", 0, 1}}}},
             {"Track", {{{"Trackpoint", 1, kMany}}}},
             {"Trackpoint",
-             {{{"Time", 1, 1}, {"Position", 0, 1}, {"AltitudeMeters", 0, 1}, {"DistanceMeters", 0, 1},
-               {"HeartRateBpm", 0, 1}, {"Cadence", 0, 1}, {"SensorState", 0, 1}, {"Extensions", 0, 1}}}},
+             {{{"Time", 1, 1},
+               {"Position", 0, 1},
+               {"AltitudeMeters", 0, 1},
+               {"DistanceMeters", 0, 1},
+               {"HeartRateBpm", 0, 1},
+               {"Cadence", 0, 1},
+               {"SensorState", 0, 1},
+               {"Extensions", 0, 1}}}},
             {"AverageHeartRateBpm", heartRate},
             {"MaximumHeartRateBpm", heartRate},
             {"HeartRateBpm", heartRate},
             {"ns3:TPX", {{{"ns3:Speed", 0, 1}, {"ns3:RunCadence", 0, 1}, {"ns3:Watts", 0, 1}}}},
             {"ns3:LX",
-             {{{"ns3:AvgSpeed", 0, 1}, {"ns3:MaxBikeCadence", 0, 1}, {"ns3:AvgRunCadence", 0, 1},
-               {"ns3:MaxRunCadence", 0, 1}, {"ns3:Steps", 0, 1}, {"ns3:AvgWatts", 0, 1}, {"ns3:MaxWatts", 0, 1}}}},
+             {{{"ns3:AvgSpeed", 0, 1},
+               {"ns3:MaxBikeCadence", 0, 1},
+               {"ns3:AvgRunCadence", 0, 1},
+               {"ns3:MaxRunCadence", 0, 1},
+               {"ns3:Steps", 0, 1},
+               {"ns3:AvgWatts", 0, 1},
+               {"ns3:MaxWatts", 0, 1}}}},
             {"Id", {{}, Value::DateTime}},
             {"Time", {{}, Value::DateTime}},
             {"TotalTimeSeconds", {{}, Value::Double}},
@@ -225,7 +254,8 @@ inline bool isDouble(const std::string& text) {
 }
 
 inline bool isWhole(const std::string& text, long most, long least = 0) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 6) return false;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 6)
+        return false;
     const long value = std::stol(text);
     return value >= least && value <= most;
 }
@@ -235,23 +265,31 @@ inline bool isDateTime(const std::string& text) {
     if (text.size() != 20) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char expected = "dddd-dd-ddTdd:dd:ddZ"[i];
-        if (expected == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != expected) return false;
+        if (expected == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != expected)
+            return false;
     }
     return true;
 }
 
 inline bool valueFits(Value value, const std::string& text) {
     switch (value) {
-        case Value::Double: return isDouble(text);
-        case Value::DateTime: return isDateTime(text);
-        case Value::UnsignedByte: return isWhole(text, 255, 1);
-        case Value::UnsignedShort: return isWhole(text, 65535);
-        case Value::Intensity: return text == "Active" || text == "Resting";
+        case Value::Double:
+            return isDouble(text);
+        case Value::DateTime:
+            return isDateTime(text);
+        case Value::UnsignedByte:
+            return isWhole(text, 255, 1);
+        case Value::UnsignedShort:
+            return isWhole(text, 65535);
+        case Value::Intensity:
+            return text == "Active" || text == "Resting";
         case Value::Trigger:
-            return text == "Manual" || text == "Distance" || text == "Location" || text == "Time" || text == "HeartRate";
+            return text == "Manual" || text == "Distance" || text == "Location" || text == "Time" ||
+                   text == "HeartRate";
         case Value::Text:
         case Value::Any:
-        case Value::None: return true;
+        case Value::None:
+            return true;
     }
     return false;
 }
@@ -272,7 +310,8 @@ inline void check(const Element& e, const std::string& path, std::vector<std::st
     }
     if (type.sequence.empty()) {
         if (!e.children.empty()) problems.push_back(path + ": a simple value holds elements");
-        if (!valueFits(type.value, e.text)) problems.push_back(path + ": \"" + e.text + "\" is not of its type");
+        if (!valueFits(type.value, e.text))
+            problems.push_back(path + ": \"" + e.text + "\" is not of its type");
         return;
     }
     // Walk the children through the sequence: each particle takes its run of elements.
@@ -286,7 +325,8 @@ inline void check(const Element& e, const std::string& path, std::vector<std::st
         }
         if (count < particle.min) problems.push_back(path + ": " + particle.name + " is missing");
         if (particle.max != kMany && count > particle.max)
-            problems.push_back(path + ": " + particle.name + " more than " + std::to_string(particle.max) + " times");
+            problems.push_back(path + ": " + particle.name + " more than " + std::to_string(particle.max) +
+                               " times");
     }
     if (next < e.children.size())
         problems.push_back(path + ": " + e.children[next]->name + " is out of the schema's order or unknown");

@@ -36,10 +36,14 @@ enum BaseType : std::uint8_t {
 std::uint32_t invalidOf(BaseType type) {
     switch (type) {
         case Enum:
-        case UInt8: return 0xFF;
-        case UInt16: return 0xFFFF;
-        case UInt32: return 0xFFFFFFFF;
-        case UInt32z: return 0;
+        case UInt8:
+            return 0xFF;
+        case UInt16:
+            return 0xFFFF;
+        case UInt32:
+            return 0xFFFFFFFF;
+        case UInt32z:
+            return 0;
     }
     return 0;
 }
@@ -47,10 +51,13 @@ std::uint32_t invalidOf(BaseType type) {
 int sizeOf(BaseType type) {
     switch (type) {
         case Enum:
-        case UInt8: return 1;
-        case UInt16: return 2;
+        case UInt8:
+            return 1;
+        case UInt16:
+            return 2;
         case UInt32:
-        case UInt32z: return 4;
+        case UInt32z:
+            return 4;
     }
     return 0;
 }
@@ -87,12 +94,18 @@ struct SportCode {
 
 SportCode sportOf(Activity activity) {
     switch (activity) {
-        case Activity::TreadmillRun: return {1, 1};    // running, treadmill
-        case Activity::IndoorCycling: return {2, 6};   // cycling, indoor cycling
-        case Activity::Elliptical: return {4, 15};     // fitness equipment, elliptical
-        case Activity::StairClimbing: return {4, 16};  // fitness equipment, stair climbing
-        case Activity::IndoorRowing: return {15, 14};  // rowing, indoor rowing
-        case Activity::Other: return {0, 0};           // generic
+        case Activity::TreadmillRun:
+            return {1, 1};  // running, treadmill
+        case Activity::IndoorCycling:
+            return {2, 6};  // cycling, indoor cycling
+        case Activity::Elliptical:
+            return {4, 15};  // fitness equipment, elliptical
+        case Activity::StairClimbing:
+            return {4, 16};  // fitness equipment, stair climbing
+        case Activity::IndoorRowing:
+            return {15, 14};  // rowing, indoor rowing
+        case Activity::Other:
+            return {0, 0};  // generic
     }
     return {0, 0};
 }
@@ -128,7 +141,8 @@ void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
 std::uint16_t fitCrc(const std::string& data, std::uint16_t crc = 0) {
     for (const char c : data) {
         crc ^= static_cast<std::uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
     }
     return crc;
 }
@@ -183,24 +197,24 @@ void writeTotals(MessageWriter& writer, GlobalMessage message, const TotalsField
                  std::uint8_t event, const std::vector<Field>& own) {
     const SportCode sport = sportOf(w.activity);
     std::vector<Field> fields{
-                              {kMessageIndexField, UInt16, 0},
-                              {kTimestampField, UInt32, fitTime(w.endUtc)},
-                              {0, Enum, event},
-                              {1, Enum, kEventTypeStop},
-                              {2, UInt32, fitTime(w.startUtc)},
-                              {f.sport, Enum, sport.sport},
-                              {f.subSport, Enum, sport.subSport},
-                              {f.elapsed, UInt32, scaled(static_cast<double>(w.totalElapsedSeconds), 1000, UInt32)},
-                              {f.timer, UInt32, scaled(static_cast<double>(w.totalTimerSeconds), 1000, UInt32)},
-                              {f.distance, UInt32, scaled(w.totalDistanceMeters, 100, UInt32)},
-                              {f.calories, UInt16, scaled(w.totalCalories, 1, UInt16)},
-                              {f.avgSpeed, UInt16, scaled(w.avgSpeedMps, 1000, UInt16)},
-                              {f.maxSpeed, UInt16, optionalScaled(w.maxSpeedMps, 1000, UInt16)},
-                              {f.avgHeart, UInt8, optionalScaled(w.avgHeartRate, 1, UInt8)},
-                              {f.maxHeart, UInt8, optionalScaled(w.maxHeartRate, 1, UInt8)},
-                              {f.avgPower, UInt16, optionalScaled(w.avgPowerWatts, 1, UInt16)},
-                              {f.maxPower, UInt16, optionalScaled(w.maxPowerWatts, 1, UInt16)},
-                          };
+        {kMessageIndexField, UInt16, 0},
+        {kTimestampField, UInt32, fitTime(w.endUtc)},
+        {0, Enum, event},
+        {1, Enum, kEventTypeStop},
+        {2, UInt32, fitTime(w.startUtc)},
+        {f.sport, Enum, sport.sport},
+        {f.subSport, Enum, sport.subSport},
+        {f.elapsed, UInt32, scaled(static_cast<double>(w.totalElapsedSeconds), 1000, UInt32)},
+        {f.timer, UInt32, scaled(static_cast<double>(w.totalTimerSeconds), 1000, UInt32)},
+        {f.distance, UInt32, scaled(w.totalDistanceMeters, 100, UInt32)},
+        {f.calories, UInt16, scaled(w.totalCalories, 1, UInt16)},
+        {f.avgSpeed, UInt16, scaled(w.avgSpeedMps, 1000, UInt16)},
+        {f.maxSpeed, UInt16, optionalScaled(w.maxSpeedMps, 1000, UInt16)},
+        {f.avgHeart, UInt8, optionalScaled(w.avgHeartRate, 1, UInt8)},
+        {f.maxHeart, UInt8, optionalScaled(w.maxHeartRate, 1, UInt8)},
+        {f.avgPower, UInt16, optionalScaled(w.avgPowerWatts, 1, UInt16)},
+        {f.maxPower, UInt16, optionalScaled(w.maxPowerWatts, 1, UInt16)},
+    };
     fields.insert(fields.end(), own.begin(), own.end());
     writer.write(message, fields);
 }
@@ -210,7 +224,8 @@ void writeTotals(MessageWriter& writer, GlobalMessage message, const TotalsField
 std::string fitBytes(const WorkoutExport& w) {
     MessageWriter writer;
     // The record's id makes each exported workout's file id its own.
-    const auto serial = static_cast<std::uint32_t>(std::clamp<std::int64_t>(w.id, 1, std::numeric_limits<std::uint32_t>::max() - 1));
+    const auto serial = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(w.id, 1, std::numeric_limits<std::uint32_t>::max() - 1));
     writer.write(FileIdMessage, {{0, Enum, kFileActivity},
                                  {1, UInt16, kManufacturerDevelopment},
                                  {2, UInt16, kProduct},
@@ -222,7 +237,8 @@ std::string fitBytes(const WorkoutExport& w) {
                                      {4, UInt16, kProduct},
                                      {3, UInt32z, serial}});
     const auto timerEvent = [&](std::int64_t at, std::uint8_t type) {
-        writer.write(EventMessage, {{kTimestampField, UInt32, fitTime(at)}, {0, Enum, kEventTimer}, {1, Enum, type}});
+        writer.write(EventMessage,
+                     {{kTimestampField, UInt32, fitTime(at)}, {0, Enum, kEventTimer}, {1, Enum, type}});
     };
     timerEvent(w.startUtc, kEventTypeStart);
     for (const WorkoutSample& s : w.samples) {
@@ -237,13 +253,14 @@ std::string fitBytes(const WorkoutExport& w) {
     writeTotals(writer, LapMessage, kLapFields, w, kEventLap, {{24, Enum, kLapTriggerSessionEnd}});
     writeTotals(writer, SessionMessage, kSessionFields, w, kEventSession,
                 {{28, Enum, kSessionTriggerActivityEnd}, {25, UInt16, 0}, {26, UInt16, 1}});
-    writer.write(ActivityMessage, {{kTimestampField, UInt32, fitTime(w.endUtc)},
-                                   {0, UInt32, scaled(static_cast<double>(w.totalTimerSeconds), 1000, UInt32)},
-                                   {1, UInt16, 1},
-                                   {2, Enum, kActivityManual},
-                                   {3, Enum, kEventActivity},
-                                   {4, Enum, kEventTypeStop},
-                                   {5, UInt32, fitTime(w.endUtc + w.utcOffsetSeconds)}});
+    writer.write(ActivityMessage,
+                 {{kTimestampField, UInt32, fitTime(w.endUtc)},
+                  {0, UInt32, scaled(static_cast<double>(w.totalTimerSeconds), 1000, UInt32)},
+                  {1, UInt16, 1},
+                  {2, Enum, kActivityManual},
+                  {3, Enum, kEventActivity},
+                  {4, Enum, kEventTypeStop},
+                  {5, UInt32, fitTime(w.endUtc + w.utcOffsetSeconds)}});
 
     std::string file;
     file.push_back(static_cast<char>(kHeaderSize));

@@ -23,7 +23,8 @@ std::optional<std::string> storeProblem(sqlite3* db, const std::string& path) {
                            {std::string(plugins::Database::kHistoryTable)});
     const SqliteStatement::Step step = tables.step();
     if (step == SqliteStatement::Step::Failed) return path + " cannot be read: " + tables.error();
-    if (step != SqliteStatement::Step::Row) return path + " holds no workout history: it is not a Pacelink store";
+    if (step != SqliteStatement::Step::Row)
+        return path + " holds no workout history: it is not a Pacelink store";
     // Every column the records need must be there; the statement names them all.
     SqliteStatement columns(db, historyQuery(" WHERE 0"), {});
     if (columns.step() == SqliteStatement::Step::Failed)
@@ -33,14 +34,16 @@ std::optional<std::string> storeProblem(sqlite3* db, const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<HistoryFile> HistoryFile::open(const std::string& path, WriteAheadLog log, std::string& problem) {
+std::unique_ptr<HistoryFile> HistoryFile::open(const std::string& path, WriteAheadLog log,
+                                               std::string& problem) {
     sqlite3* db = nullptr;
     const bool immutable = log == WriteAheadLog::Absent;
     const std::string name = immutable ? plugins::immutableUri(path) : path;
     const int flags = immutable ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READONLY;
     const int opened = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (opened != SQLITE_OK) {
-        problem = path + " cannot be opened: " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
+        problem =
+            path + " cannot be opened: " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
         sqlite3_close(db);
         return nullptr;
     }
@@ -68,30 +71,35 @@ std::optional<plugins::HistoryRow> HistoryFile::record(std::int64_t id, std::str
     return plugins::readHistory(statement);
 }
 
-std::vector<plugins::HistoryRow> HistoryFile::records(std::optional<std::int64_t> userId, std::string& problem) {
+std::vector<plugins::HistoryRow> HistoryFile::records(std::optional<std::int64_t> userId,
+                                                      std::string& problem) {
     // Records keep their user's id as text.
-    SqliteStatement statement = userId ? SqliteStatement(db_, historyQuery(" WHERE currentUserId = ?"),
-                                                         {std::to_string(*userId)})
-                                       : SqliteStatement(db_, historyQuery(""), {});
+    SqliteStatement statement =
+        userId ? SqliteStatement(db_, historyQuery(" WHERE currentUserId = ?"), {std::to_string(*userId)})
+               : SqliteStatement(db_, historyQuery(""), {});
     std::vector<plugins::HistoryRow> rows;
     SqliteStatement::Step step;
-    while ((step = statement.step()) == SqliteStatement::Step::Row) rows.push_back(plugins::readHistory(statement));
+    while ((step = statement.step()) == SqliteStatement::Step::Row)
+        rows.push_back(plugins::readHistory(statement));
     if (step == SqliteStatement::Step::Failed) problem = statement.error();
     return rows;
 }
 
 std::optional<std::int64_t> HistoryFile::currentUserId() {
-    SqliteStatement statement(db_, "SELECT currentUserId FROM " + std::string(plugins::Database::kSettingTable) +
-                                       " ORDER BY id LIMIT 1",
-                              {});
+    SqliteStatement statement(
+        db_,
+        "SELECT currentUserId FROM " + std::string(plugins::Database::kSettingTable) + " ORDER BY id LIMIT 1",
+        {});
     if (statement.step() != SqliteStatement::Step::Row) return std::nullopt;
     return statement.integer("currentUserId");
 }
 
 std::map<std::int64_t, std::string> HistoryFile::nicknames() {
     std::map<std::int64_t, std::string> names;
-    SqliteStatement statement(db_, "SELECT id, nickname FROM " + std::string(plugins::Database::kUserTable), {});
-    while (statement.step() == SqliteStatement::Step::Row) names[statement.integer("id")] = statement.text("nickname");
+    SqliteStatement statement(db_, "SELECT id, nickname FROM " + std::string(plugins::Database::kUserTable),
+                              {});
+    while (statement.step() == SqliteStatement::Step::Row)
+        names[statement.integer("id")] = statement.text("nickname");
     return names;
 }
 

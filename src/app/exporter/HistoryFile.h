@@ -32,7 +32,8 @@ enum class WriteAheadLog { Absent, Present };
 class HistoryFile {
 public:
     // Opens the store at `path`, or gives nothing with the reason in `problem`.
-    static std::unique_ptr<HistoryFile> open(const std::string& path, WriteAheadLog log, std::string& problem);
+    static std::unique_ptr<HistoryFile> open(const std::string& path, WriteAheadLog log,
+                                             std::string& problem);
     ~HistoryFile();
     HistoryFile(const HistoryFile&) = delete;
     HistoryFile& operator=(const HistoryFile&) = delete;

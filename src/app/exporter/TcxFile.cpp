@@ -23,11 +23,21 @@ std::string escaped(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
             default:
                 // XML 1.0 allows no control characters but tab, line feed and carriage return.
                 if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
@@ -43,8 +53,8 @@ std::string escaped(std::string_view text) {
 std::string isoTime(std::int64_t epochSeconds) {
     const ports::LocalTime t = ports::civilFromEpoch(epochSeconds, 0);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     return text;
 }
 
@@ -54,9 +64,12 @@ std::string decimal(double value, int decimals) {
 
 const char* sportOf(Activity activity) {
     switch (activity) {
-        case Activity::TreadmillRun: return "Running";
-        case Activity::IndoorCycling: return "Biking";
-        default: return "Other";
+        case Activity::TreadmillRun:
+            return "Running";
+        case Activity::IndoorCycling:
+            return "Biking";
+        default:
+            return "Other";
     }
 }
 

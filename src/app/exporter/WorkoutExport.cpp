@@ -38,7 +38,7 @@ std::int64_t toQuarterHours(double seconds) {
 
 // One trace line as it was written, before units and zones.
 struct TraceLine {
-    std::size_t number = 0;  // counted from 1 in the trace
+    std::size_t number = 0;         // counted from 1 in the trace
     std::int64_t localSeconds = 0;  // the local date and time, counted as if it were UTC
     int heart = 0;
     int calories = 0;
@@ -141,6 +141,24 @@ std::optional<TraceLine> readLine(std::string_view text, std::size_t number, std
     return line;
 }
 
+// Lines come five seconds apart, so a line whose time lies whole quarter hours before the
+// one above it marks the clocks going back, as when summer time ends. The lines before it
+// are then moved into the later time, in which the zone's offset is worked out; true when
+// they were.
+bool clocksWentBack(std::vector<TraceLine>& lines, const TraceLine& line,
+                    std::vector<std::string>& warnings) {
+    const std::int64_t setBack = lines.back().localSeconds + kTraceIntervalSeconds - line.localSeconds;
+    const std::int64_t change = toQuarterHours(static_cast<double>(setBack));
+    // Once moved, the line above must come first, by the usual five seconds or a little more.
+    const std::int64_t gap = line.localSeconds - (lines.back().localSeconds - change);
+    if (change == 0 || gap <= 0 || gap > kTraceIntervalSeconds + kClockChangeLeeway) return false;
+    for (TraceLine& earlier : lines) earlier.localSeconds -= change;
+    warnings.push_back("the clock went back by " + std::to_string(change / 60) +
+                       " minutes before trace line " + std::to_string(line.number) +
+                       ": the lines before it are counted in the later time");
+    return true;
+}
+
 std::vector<TraceLine> readTrace(const std::string& detail, std::vector<std::string>& warnings) {
     std::vector<TraceLine> lines;
     std::size_t number = 0;
@@ -154,23 +172,11 @@ std::vector<TraceLine> readTrace(const std::string& detail, std::vector<std::str
             warnings.push_back("trace line " + std::to_string(number) + " skipped: " + why);
             continue;
         }
-        if (!lines.empty() && line->localSeconds < lines.back().localSeconds) {
-            // Lines come five seconds apart, so a step back of whole quarter hours is the
-            // clocks going back, as when summer time ends. The lines before it are moved
-            // into the later time, in which the zone's offset is worked out.
-            const std::int64_t setBack = lines.back().localSeconds + kTraceIntervalSeconds - line->localSeconds;
-            const std::int64_t change = toQuarterHours(static_cast<double>(setBack));
-            // Once moved, the line before must come first, by the usual five seconds or a
-            // little more.
-            const std::int64_t gap = line->localSeconds - (lines.back().localSeconds - change);
-            if (change == 0 || gap <= 0 || gap > kTraceIntervalSeconds + kClockChangeLeeway) {
-                warnings.push_back("trace line " + std::to_string(number) +
-                                   " skipped: its time lies before the line above it");
-                continue;
-            }
-            for (TraceLine& earlier : lines) earlier.localSeconds -= change;
-            warnings.push_back("the clock went back by " + std::to_string(change / 60) + " minutes before trace line " +
-                               std::to_string(number) + ": the lines before it are counted in the later time");
+        if (!lines.empty() && line->localSeconds < lines.back().localSeconds &&
+            !clocksWentBack(lines, *line, warnings)) {
+            warnings.push_back("trace line " + std::to_string(number) +
+                               " skipped: its time lies before the line above it");
+            continue;
         }
         // The line written at saving may fall in the same second as the last timed one;
         // it is the later reading of that second.
@@ -187,12 +193,14 @@ std::vector<TraceLine> readTrace(const std::string& detail, std::vector<std::str
 int utcOffset(const plugins::HistoryRow& row, const TraceLine& last, std::vector<std::string>& warnings) {
     const auto saved = savetimeMoment(row.savetime);
     if (!saved) {
-        warnings.push_back("the record's savetime \"" + row.savetime + "\" is not a date and time: the trace's times are taken as UTC");
+        warnings.push_back("the record's savetime \"" + row.savetime +
+                           "\" is not a date and time: the trace's times are taken as UTC");
         return 0;
     }
     const std::int64_t offset = toQuarterHours(static_cast<double>(last.localSeconds - *saved));
     if (offset < kWestmostOffset || offset > kEastmostOffset) {
-        warnings.push_back("the record's savetime \"" + row.savetime + "\" is far from its trace's last time: the trace's times are taken as UTC");
+        warnings.push_back("the record's savetime \"" + row.savetime +
+                           "\" is far from its trace's last time: the trace's times are taken as UTC");
         return 0;
     }
     return static_cast<int>(offset);
@@ -200,13 +208,15 @@ int utcOffset(const plugins::HistoryRow& row, const TraceLine& last, std::vector
 
 // The totals that the header columns hold better than the trace does: the trace rounds
 // distances to tenths, the columns keep hundredths.
-void takeTotals(const plugins::HistoryRow& row, double metersPerUnit, double fallenMeters, WorkoutExport& workout) {
+void takeTotals(const plugins::HistoryRow& row, double metersPerUnit, double fallenMeters,
+                WorkoutExport& workout) {
     const double traceMeters = workout.samples.back().distanceMeters;
     const auto distance = nonNegative(row.distance);
     if (distance) {
         workout.totalDistanceMeters = fallenMeters + *distance * metersPerUnit;
     } else {
-        workout.warnings.push_back("the record's distance \"" + row.distance + "\" is not a number: the trace's is taken");
+        workout.warnings.push_back("the record's distance \"" + row.distance +
+                                   "\" is not a number: the trace's is taken");
         workout.totalDistanceMeters = traceMeters;
     }
     // A sample never lies beyond the whole workout's distance.
@@ -215,19 +225,23 @@ void takeTotals(const plugins::HistoryRow& row, double metersPerUnit, double fal
 
     const auto seconds = wholeNonNegative(row.time);
     if (!seconds) {
-        workout.warnings.push_back("the record's time \"" + row.time + "\" is not a whole number: the trace's span is taken");
+        workout.warnings.push_back("the record's time \"" + row.time +
+                                   "\" is not a whole number: the trace's span is taken");
         workout.totalTimerSeconds = workout.totalElapsedSeconds;
     } else if (*seconds > workout.totalElapsedSeconds) {
-        workout.warnings.push_back("the record's time " + row.time + " s is longer than its trace: the trace's span is taken");
+        workout.warnings.push_back("the record's time " + row.time +
+                                   " s is longer than its trace: the trace's span is taken");
         workout.totalTimerSeconds = workout.totalElapsedSeconds;
     } else {
         workout.totalTimerSeconds = *seconds;
     }
 
     const auto calories = nonNegative(row.calories);
-    workout.totalCalories = calories ? static_cast<int>(std::lround(*calories)) : workout.samples.back().calories;
-    workout.avgSpeedMps =
-        workout.totalTimerSeconds > 0 ? workout.totalDistanceMeters / static_cast<double>(workout.totalTimerSeconds) : 0;
+    workout.totalCalories =
+        calories ? static_cast<int>(std::lround(*calories)) : workout.samples.back().calories;
+    workout.avgSpeedMps = workout.totalTimerSeconds > 0
+                              ? workout.totalDistanceMeters / static_cast<double>(workout.totalTimerSeconds)
+                              : 0;
 }
 
 // Averages and peaks over the samples that hold the reading.
@@ -247,7 +261,8 @@ void takeReadingSummaries(WorkoutExport& workout) {
             ++powerCount;
             workout.maxPowerWatts = std::max(workout.maxPowerWatts.value_or(0), *sample.powerWatts);
         }
-        if (sample.speedMps) workout.maxSpeedMps = std::max(workout.maxSpeedMps.value_or(0), *sample.speedMps);
+        if (sample.speedMps)
+            workout.maxSpeedMps = std::max(workout.maxSpeedMps.value_or(0), *sample.speedMps);
     }
     if (heartCount > 0) workout.avgHeartRate = static_cast<int>(std::lround(heartSum / heartCount));
     if (powerCount > 0) workout.avgPowerWatts = static_cast<int>(std::lround(powerSum / powerCount));
@@ -278,7 +293,8 @@ std::optional<WorkoutExport> readWorkout(const plugins::HistoryRow& row, std::st
     workout.program = row.programeName;
     workout.activity = activityOf(row.device);
     if (workout.activity == Activity::Other)
-        workout.warnings.push_back("the device \"" + row.device + "\" is not known: the activity is exported as other");
+        workout.warnings.push_back("the device \"" + row.device +
+                                   "\" is not known: the activity is exported as other");
     workout.imperialRecord = row.unitType == "2";
 
     const std::vector<TraceLine> lines = readTrace(row.detail, workout.warnings);

@@ -30,12 +30,12 @@ inline constexpr std::int64_t kTraceIntervalSeconds = 5;
 
 // What kind of training a machine's record is, named as the training services name it.
 enum class Activity {
-    TreadmillRun,    // DEV_Treadmill
-    IndoorCycling,   // DEV_Bike, DEV_ManualBike
-    Elliptical,      // DEV_Elliptical, DEV_ManualElliptical
-    StairClimbing,   // DEV_Stepper, DEV_ManualStepper
-    IndoorRowing,    // DEV_Rower, DEV_ManualRower
-    Other,           // a device key this app does not know
+    TreadmillRun,   // DEV_Treadmill
+    IndoorCycling,  // DEV_Bike, DEV_ManualBike
+    Elliptical,     // DEV_Elliptical, DEV_ManualElliptical
+    StairClimbing,  // DEV_Stepper, DEV_ManualStepper
+    IndoorRowing,   // DEV_Rower, DEV_ManualRower
+    Other,          // a device key this app does not know
 };
 
 struct WorkoutSample {
@@ -58,8 +58,8 @@ struct WorkoutExport {
     // The first trace line comes five seconds after the first start, so the start is
     // that much before it.
     std::int64_t startUtc = 0;
-    std::int64_t endUtc = 0;  // the last sample's time
-    int utcOffsetSeconds = 0;  // local time minus UTC
+    std::int64_t endUtc = 0;               // the last sample's time
+    int utcOffsetSeconds = 0;              // local time minus UTC
     std::int64_t totalElapsedSeconds = 0;  // from the start to the last sample, pauses included
     std::int64_t totalTimerSeconds = 0;    // the workout's own time, without pauses
     double totalDistanceMeters = 0;

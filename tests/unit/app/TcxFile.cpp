@@ -73,7 +73,8 @@ TEST(TcxFile, TheRecordsTextsAreEscaped) {
     EXPECT_TRUE(tcxcheck::problemsOf(document).empty()) << joined(tcxcheck::problemsOf(document));
     const auto root = tcxcheck::parse(document);
     ASSERT_TRUE(root);
-    EXPECT_EQ(root->child("Activities")->child("Activity")->child("Notes")->text, "a<b>&\"c'  on DEV_Treadmill");
+    EXPECT_EQ(root->child("Activities")->child("Activity")->child("Notes")->text,
+              "a<b>&\"c'  on DEV_Treadmill");
 }
 
 TEST(TcxFile, TheCheckCatchesADocumentThatBreaksTheSchema) {
@@ -84,14 +85,18 @@ TEST(TcxFile, TheCheckCatchesADocumentThatBreaksTheSchema) {
         EXPECT_NE(at, std::string::npos) << from;
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
-    const auto replaced = [&](const std::string& from, const std::string& to) { return replacedIn(sound, from, to); };
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        return replacedIn(sound, from, to);
+    };
     // The lap's distance comes before any trackpoint's.
     const auto root = tcxcheck::parse(sound);
     ASSERT_TRUE(root);
     const auto* lap = root->child("Activities")->child("Activity")->child("Lap");
-    const std::string distance = "<DistanceMeters>" + lap->child("DistanceMeters")->text + "</DistanceMeters>";
+    const std::string distance =
+        "<DistanceMeters>" + lap->child("DistanceMeters")->text + "</DistanceMeters>";
     const std::string calories = "<Calories>3</Calories>";
-    const std::string swapped = replacedIn(replacedIn(replaced(distance, "@"), calories, distance), "@", calories);
+    const std::string swapped =
+        replacedIn(replacedIn(replaced(distance, "@"), calories, distance), "@", calories);
     struct Case {
         const char* name;
         std::string document;
@@ -99,10 +104,12 @@ TEST(TcxFile, TheCheckCatchesADocumentThatBreaksTheSchema) {
     };
     const Case cases[] = {
         {"two elements swapped", swapped, "out of the schema's order"},
-        {"a required element left out", replaced("<Intensity>Active</Intensity>", ""), "Intensity is missing"},
+        {"a required element left out", replaced("<Intensity>Active</Intensity>", ""),
+         "Intensity is missing"},
         {"a heart rate of 0", replaced("<Value>96</Value>", "<Value>0</Value>"), "is not of its type"},
         {"an unknown sport", replaced("Sport=\"Biking\"", "Sport=\"Cycling\""), "Sport"},
-        {"a local time", replaced("<Id>2024-03-07T12:35:00Z</Id>", "<Id>2024-03-07 18:05:00</Id>"), "not of its type"},
+        {"a local time", replaced("<Id>2024-03-07T12:35:00Z</Id>", "<Id>2024-03-07 18:05:00</Id>"),
+         "not of its type"},
         {"an element of no schema", replaced("<Intensity>", "<Mood>x</Mood><Intensity>"), "Mood"},
         {"an unescaped ampersand", replaced("<Notes>quick", "<Notes>a & b"), "not well-formed"},
     };

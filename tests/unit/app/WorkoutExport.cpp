@@ -27,7 +27,8 @@ std::int64_t utc(int year, int month, int day, int hour, int minute, int second)
     return ports::epochFromCivil(t, 0);
 }
 
-plugins::HistoryRow treadmillRow(const std::string& detail, const std::string& savetime = "2024-03-07 17:05:17") {
+plugins::HistoryRow treadmillRow(const std::string& detail,
+                                 const std::string& savetime = "2024-03-07 17:05:17") {
     plugins::HistoryRow row = fixtures::historyRowOf(kMachineRecords[0], 7);
     row.detail = detail;
     row.savetime = savetime;
@@ -123,14 +124,18 @@ TEST(ReadWorkout, AnUnreadableLineIsSkippedAndNamed) {
     const Case cases[] = {
         {"too few fields", "03/07/2024,18:05:10,T,96,2,0,08.5\r\n", "7 fields, not 11"},
         {"too many fields", "03/07/2024,18:05:10,T,96,2,0,08.5,00.1,000,,M,X\r\n", "12 fields"},
-        {"a day that no month has", "02/30/2024,18:05:10,T,96,2,0,08.5,00.1,000,,M\r\n", "not a date and time"},
-        {"the date the other way round", "2024/03/07,18:05:10,T,96,2,0,08.5,00.1,000,,M\r\n", "not a date and time"},
+        {"a day that no month has", "02/30/2024,18:05:10,T,96,2,0,08.5,00.1,000,,M\r\n",
+         "not a date and time"},
+        {"the date the other way round", "2024/03/07,18:05:10,T,96,2,0,08.5,00.1,000,,M\r\n",
+         "not a date and time"},
         {"an hour past the day", "03/07/2024,24:05:10,T,96,2,0,08.5,00.1,000,,M\r\n", "not a date and time"},
         {"a speed that is no number", "03/07/2024,18:05:10,T,96,2,0,fast,00.1,000,,M\r\n", "not a number"},
         {"a negative distance", "03/07/2024,18:05:10,T,96,2,0,08.5,-1,000,,M\r\n", "not a number"},
         {"a distance beyond any machine's", "03/07/2024,18:05:10,T,96,2,0,08.5,1e12,000,,M\r\n", "beyond"},
-        {"a heart rate with a fraction", "03/07/2024,18:05:10,T,96.5,2,0,08.5,00.1,000,,M\r\n", "not a number"},
-        {"a time before the line above", "03/07/2024,18:05:01,T,96,2,0,08.5,00.1,000,,M\r\n", "before the line above"},
+        {"a heart rate with a fraction", "03/07/2024,18:05:10,T,96.5,2,0,08.5,00.1,000,,M\r\n",
+         "not a number"},
+        {"a time before the line above", "03/07/2024,18:05:01,T,96,2,0,08.5,00.1,000,,M\r\n",
+         "before the line above"},
         {"a line cut short", "03/07/2024,18:0\r\n", "2 fields"},
     };
     for (const Case& c : cases) {
@@ -140,7 +145,8 @@ TEST(ReadWorkout, AnUnreadableLineIsSkippedAndNamed) {
         ASSERT_TRUE(workout) << problem;
         EXPECT_EQ(workout->samples.size(), 2u);
         ASSERT_EQ(workout->warnings.size(), 1u);
-        EXPECT_NE(workout->warnings[0].find("trace line 2 skipped"), std::string::npos) << workout->warnings[0];
+        EXPECT_NE(workout->warnings[0].find("trace line 2 skipped"), std::string::npos)
+            << workout->warnings[0];
         EXPECT_NE(workout->warnings[0].find(c.warning), std::string::npos) << workout->warnings[0];
     }
 }
@@ -231,7 +237,8 @@ TEST(ReadWorkout, HeaderColumnsThatCannotBeTrustedGiveWayToTheTrace) {
             EXPECT_TRUE(mentions(workout->warnings, c.warning));
         }
         // The trace's tenths never carry a sample past the record's own total.
-        for (const auto& sample : workout->samples) EXPECT_LE(sample.distanceMeters, workout->totalDistanceMeters);
+        for (const auto& sample : workout->samples)
+            EXPECT_LE(sample.distanceMeters, workout->totalDistanceMeters);
     }
 }
 
