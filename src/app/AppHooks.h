@@ -10,6 +10,10 @@
 //   effect at once and an empty slot does nothing. A hook may replace itself while it runs.
 // - A hook installed by a screen must do nothing once that screen is gone, because the
 //   slot outlives it until the next screen replaces it.
+//
+// What the desktop asks of a shown screen is no hook but a query of that screen, which
+// lives only as long as the screen: the window's "Workout detail…" action reads the
+// history screen's ticked records through `scene::History::tickedIds`.
 
 #include <functional>
 #include <optional>

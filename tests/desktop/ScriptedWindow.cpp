@@ -145,5 +145,42 @@ TEST_F(ScriptedWindowTest, AScriptThatCannotBeReadIsRefused) {
     EXPECT_TRUE(program.readAllStandardError().contains("cannot be read"));
 }
 
+TEST_F(ScriptedWindowTest, ExportsAndShowsASavedWorkoutThroughTheWorkoutCommands) {
+    const std::string exported = path("run.tcx").toStdString();
+    const std::string shot = path("detail.png").toStdString();
+    // A quick start of some twelve seconds is the first record of the fresh store.
+    const int code =
+        run("advance 3400\nconnect\nadvance 3600\ntap quick\nadvance 1300\ntap startBtn\n"
+            "advance 16000\ntap back\nadvance 2500\n"
+            "export 1 tcx " + exported + "\n"
+            "detail 1\nadvance 500\nscreenshot " + shot + "\n"
+            "dialogs close\n"
+            "detail\n"
+            "detail 99\n"
+            "export 1 gpx " + exported + "\n");
+    ASSERT_NE(code, -1) << "pacelink did not finish";
+    EXPECT_EQ(code, 1) << "the missing record and the unknown format fail";
+    EXPECT_EQ(with("error").size(), 2u);
+
+    ASSERT_EQ(with("export").size(), 1u);
+    EXPECT_EQ(with("export")[0]["export"], "Exported the workout as TCX to " + exported);
+    QFile file(QString::fromStdString(exported));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<TrainingCenterDatabase"));
+
+    std::vector<std::string> dialogs;
+    for (const auto& event : with("dialog")) dialogs.push_back(event["dialog"]);
+    // Off the history screen the detail action offers the list to pick from.
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"workoutDetailDialog", "exportWorkoutDialog"}));
+
+    // The picture holds the dialog over the window: its light background where the menu
+    // has none.
+    const QImage image(QString::fromStdString(shot));
+    ASSERT_EQ(image.size(), QSize(1140, 640));
+    int light = 0;
+    for (int x = 100; x < 300; ++x) light += qGray(image.pixel(x, 500)) > 200 ? 1 : 0;
+    EXPECT_GT(light, 150) << "the totals column of the detail dialog";
+}
+
 }  // namespace
 }  // namespace pacelink::desktop

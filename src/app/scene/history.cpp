@@ -283,14 +283,19 @@ void History::askDelete() {
     toolkit_.newConfirmBox(box);
 }
 
-void History::deleteDatas() {
+std::vector<std::int64_t> History::tickedIds() const {
+    std::vector<std::int64_t> ticked;
     for (const std::int64_t id : listedIds_) {
         auto box = toolkit_.find<widgets::TickBox>(kTickPrefix + std::to_string(id)).lock();
-        if (!box || !box->isChecked()) continue;
-        // A delete that fails is logged by the store, and the search below lists the
-        // record again, so the user sees that it is still there.
-        (void)database_.deleteHistory(id);
+        if (box && box->isChecked()) ticked.push_back(id);
     }
+    return ticked;
+}
+
+void History::deleteDatas() {
+    // A delete that fails is logged by the store, and the search below lists the record
+    // again, so the user sees that it is still there.
+    for (const std::int64_t id : tickedIds()) (void)database_.deleteHistory(id);
     searchData();
 }
 

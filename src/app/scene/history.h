@@ -78,6 +78,9 @@ public:
     std::int64_t startMoment() const { return start_; }
     std::int64_t endMoment() const { return end_; }
     const std::vector<std::int64_t>& listedIds() const { return listedIds_; }
+    // The ids of the listed records whose tick boxes are ticked, in list order. The desktop
+    // asks this to open the one record a user has ticked; the screen itself never does.
+    std::vector<std::int64_t> tickedIds() const;
 
 private:
     enum class Bound { Start, End };

@@ -19,6 +19,7 @@
 #include "desktop/shell/Paths.h"
 #include "desktop/shell/DesktopLog.h"
 #include "desktop/tcp/TcpBridge.h"
+#include "desktop/workouts/WorkoutActions.h"
 #include "engine/headless/DiskFiles.h"
 
 #ifdef PACELINK_HAVE_WEB
@@ -184,6 +185,9 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
     app_ = std::make_unique<app::App>(*ports_, app::Deployment{settings.site, maps});
     canvas_->setStage(&app_->stage);
     canvas_->setKeyHandler([this](const ports::KeyEvent& key) { return system_->raiseKey(key); });
+#ifdef PACELINK_HAVE_WORKOUTS
+    workouts_ = std::make_unique<WorkoutActions>(*app_, *canvas_);
+#endif
 }
 
 void DesktopShell::keepLogFile() {
@@ -205,6 +209,7 @@ void DesktopShell::keepLogFile() {
 DesktopShell::~DesktopShell() {
     // The window must not paint a stage that is going away.
     canvas_->setStage(nullptr);
+    workouts_.reset();
     app_.reset();
 }
 

@@ -38,6 +38,7 @@ class QtTextFields;
 class SimBridge;
 class DesktopLog;
 class TcpBridge;
+class WorkoutActions;
 
 struct ShellOptions {
     DesktopSettings settings;
@@ -73,6 +74,8 @@ public:
     QtSystem& system() { return *system_; }
     QtScheduler& scheduler() { return *scheduler_; }
     DesktopLog& log() { return *log_; }
+    // The window's workout export and detail actions; nothing in a build without Qt Charts.
+    WorkoutActions* workouts() { return workouts_.get(); }
 
     // Connects the console that the settings name (the simulated treadmill by default), as
     // a pick in the device list would; false when the settings say there is none.
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<CompositeBridge> bridge_;
     std::unique_ptr<ports::Ports> ports_;
     std::unique_ptr<app::App> app_;
+    std::unique_ptr<WorkoutActions> workouts_;
     std::string simulatedKind_ = "treadmill";
 };
 

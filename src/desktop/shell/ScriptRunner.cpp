@@ -1,13 +1,16 @@
 #include "desktop/shell/ScriptRunner.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include "desktop/adapters/QtScheduler.h"
@@ -17,10 +20,46 @@
 #include "desktop/canvas/Canvas.h"
 #include "desktop/shell/DesktopShell.h"
 #include "desktop/shell/DesktopLog.h"
+#include "desktop/workouts/WorkoutActions.h"
 
 namespace pacelink::desktop {
 
 using driver::CommandError;
+
+namespace {
+
+int ancestors(const QWidget* widget) {
+    int count = 0;
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) ++count;
+    return count;
+}
+
+// The window as the user sees it: the canvas with every open dialog over it where it
+// stands, a dialog opened from another one above that one.
+QPixmap desktopPicture(QWidget& window) {
+    QPixmap picture = window.grab();
+    std::vector<QWidget*> dialogs;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &window && top->isVisible() && qobject_cast<QDialog*>(top)) dialogs.push_back(top);
+    }
+    std::stable_sort(dialogs.begin(), dialogs.end(),
+                     [](const QWidget* a, const QWidget* b) { return ancestors(a) < ancestors(b); });
+    QPainter painter(&picture);
+    for (QWidget* dialog : dialogs) {
+        painter.drawPixmap(dialog->geometry().topLeft() - window.geometry().topLeft(), dialog->grab());
+    }
+    return picture;
+}
+
+std::int64_t recordId(const std::string& word) {
+    std::int64_t id = 0;
+    const auto [end, problem] = std::from_chars(word.data(), word.data() + word.size(), id);
+    if (problem != std::errc() || end != word.data() + word.size())
+        throw CommandError("a record id is a whole number, not " + word);
+    return id;
+}
+
+}  // namespace
 
 ScriptRunner::ScriptRunner(DesktopShell& shell, std::vector<std::string> lines, std::ostream& out)
     : shell_(shell), lines_(std::move(lines)), events_(out, [this] { return shell_.scheduler().nowMs(); }) {
@@ -172,13 +211,57 @@ void ScriptRunner::mapData(const std::string& route) {
 }
 
 bool ScriptRunner::extraCommand(const std::vector<std::string>& words, const std::string& line) {
+    if (workoutCommand(words, line)) return true;
     if (words[0] != "screenshot") return false;
     const std::string file = driver::restAfter(line, 1);
     if (file.empty()) throw CommandError("screenshot wants a file name");
-    const QPixmap picture = shell_.canvas().grab();
+    const QPixmap picture = desktopPicture(shell_.canvas());
     if (!picture.save(QString::fromStdString(file), "PNG"))
         throw CommandError("screenshot: cannot write " + file);
     events_.event("screenshot", file);
+    return true;
+}
+
+}  // namespace pacelink::desktop
+
+namespace pacelink::desktop {
+
+bool ScriptRunner::workoutCommand(const std::vector<std::string>& words, const std::string& line) {
+    const std::string& verb = words[0];
+    if (verb != "export" && verb != "detail" && verb != "dialogs") return false;
+    WorkoutActions* workouts = shell_.workouts();
+    if (!workouts) throw CommandError(verb + ": this build has no workout dialogs (Qt Charts)");
+    if (verb == "dialogs") {
+        if (words.size() != 2 || words[1] != "close") throw CommandError("dialogs wants close");
+        if (QDialog* detail = workouts->detail()) detail->close();
+        if (QDialog* list = workouts->exportList()) list->close();
+        return true;
+    }
+    if (verb == "detail") {
+        if (words.size() > 2) throw CommandError("detail wants nothing or a record id");
+        QDialog* opened = words.size() == 1 ? workouts->openDetailOfTicked() : workouts->openDetail(recordId(words[1]));
+        if (!opened) throw CommandError("detail: no record " + words[1]);
+        events_.event("dialog", opened->objectName().toStdString());
+        return true;
+    }
+    if (words.size() == 1) {
+        events_.event("dialog", workouts->openExportList()->objectName().toStdString());
+        return true;
+    }
+    if (words.size() < 4) throw CommandError("export wants nothing, or ID fit|tcx FILE");
+    const std::int64_t id = recordId(words[1]);
+    std::optional<WorkoutFormat> format;
+    if (words[2] == "fit") format = WorkoutFormat::Fit;
+    if (words[2] == "tcx") format = WorkoutFormat::Tcx;
+    if (!format) throw CommandError("export wants the format fit or tcx, not " + words[2]);
+    const QString file = QString::fromStdString(driver::restAfter(line, 3));
+    ExportDialog* list = workouts->openExportList();
+    if (!list->select(id)) throw CommandError("export: record " + words[1] + " is not in the list");
+    list->setFormat(*format);
+    // The script names the file, so no file dialog waits for a user.
+    list->setDestinationChooser([file](const QString&, WorkoutFormat) { return std::optional<QString>(file); });
+    list->exportSelected();
+    events_.event("export", list->message().toStdString());
     return true;
 }
 

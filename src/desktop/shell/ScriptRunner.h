@@ -13,7 +13,13 @@
 // - `http ...` is refused: answers come from the network.
 // - `system exit` quits the app, which ends the script.
 // - `sim ...` acts on the connected simulated machine.
-// - `screenshot FILE` saves the window, as it is painted, to a PNG file.
+// - `screenshot FILE` saves the window, as it is painted, with the dialogs open over it,
+//   to a PNG file.
+// - `export` opens the window's workout list; `export ID fit|tcx FILE` exports the record
+//   through it to FILE, as a user choosing FILE in the file dialog would, and writes the
+//   list's message as an "export" event. `detail` runs the window's "Workout detail…"
+//   action and `detail ID` opens that record's detail; both, and `export`, write the
+//   opened dialog's name as a "dialog" event. `dialogs close` closes them.
 // The runner quits the application when the script ends: with 0 when every command
 // succeeded and 1 otherwise.
 //
@@ -60,6 +66,7 @@ private:
     void sim(const std::string& args) override;
     void mapData(const std::string& route) override;
     bool extraCommand(const std::vector<std::string>& words, const std::string& line) override;
+    bool workoutCommand(const std::vector<std::string>& words, const std::string& line);
 
     DesktopShell& shell_;
     std::vector<std::string> lines_;
