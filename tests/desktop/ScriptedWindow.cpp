@@ -152,12 +152,17 @@ TEST_F(ScriptedWindowTest, ExportsAndShowsASavedWorkoutThroughTheWorkoutCommands
     const int code =
         run("advance 3400\nconnect\nadvance 3600\ntap quick\nadvance 1300\ntap startBtn\n"
             "advance 16000\ntap back\nadvance 2500\n"
-            "export 1 tcx " + exported + "\n"
-            "detail 1\nadvance 500\nscreenshot " + shot + "\n"
+            "export 1 tcx " +
+            exported +
+            "\n"
+            "detail 1\nadvance 500\nscreenshot " +
+            shot +
+            "\n"
             "dialogs close\n"
             "detail\n"
             "detail 99\n"
-            "export 1 gpx " + exported + "\n");
+            "export 1 gpx " +
+            exported + "\n");
     ASSERT_NE(code, -1) << "pacelink did not finish";
     EXPECT_EQ(code, 1) << "the missing record and the unknown format fail";
     EXPECT_EQ(with("error").size(), 2u);

@@ -8,6 +8,7 @@
 
 #include <QChartView>
 #include <QFile>
+#include <QLabel>
 #include <QLineSeries>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -83,7 +84,8 @@ plugins::HistoryRow record(const std::string& user, const std::string& device, c
     return row;
 }
 
-const std::vector<Sample> kTreadmill = {{90, 5, 0.1, 0}, {95, 6.5, 0.2, 0}, {101, 8, 0.3, 0}, {104, 8.5, 0.5, 0}};
+const std::vector<Sample> kTreadmill = {
+    {90, 5, 0.1, 0}, {95, 6.5, 0.2, 0}, {101, 8, 0.3, 0}, {104, 8.5, 0.5, 0}};
 const std::vector<Sample> kBike = {{88, 20, 0.2, 80}, {92, 22, 0.4, 95}, {99, 25.5, 0.6, 120}};
 
 class WorkoutDialogs : public ::testing::Test {
@@ -210,7 +212,8 @@ TEST_F(WorkoutDialogs, AFailedExportSaysWhyAndLeavesTheFileThereUntouched) {
                           Case{"a folder that is not there", good, home.filePath("missing/run.fit"),
                                "Could not export the workout to " + home.filePath("missing/run.fit")}}) {
         SCOPED_TRACE(c.name);
-        list->setDestinationChooser([&](const QString&, WorkoutFormat) { return std::optional<QString>(c.path); });
+        list->setDestinationChooser(
+            [&](const QString&, WorkoutFormat) { return std::optional<QString>(c.path); });
         ASSERT_TRUE(list->select(c.id));
         list->exportSelected();
         EXPECT_TRUE(list->message().startsWith("Could not export")) << list->message().toStdString();
@@ -237,30 +240,49 @@ TEST_F(WorkoutDialogs, ARecordDeletedWhileListedIsReportedAsGone) {
     EXPECT_EQ(actions->detail(), nullptr);
 }
 
-TEST_F(WorkoutDialogs, TheDetailDrawsEverySampleOfTheTraceByMachine) {
+// The value axis of the chart that draws the series, which names the unit.
+QString unitOf(QLineSeries& line) {
+    for (QAbstractAxis* axis : line.attachedAxes()) {
+        if (axis->alignment() == Qt::AlignLeft) return axis->titleText();
+    }
+    return {};
+}
+
+TEST_F(WorkoutDialogs, TheDetailDrawsEverySampleOfTheTraceByMachineInTheRecordsUnits) {
     struct Case {
-        const char* machine;
+        const char* name;
         std::string device;
         char letter;
+        std::string unitType;
         std::vector<Sample> samples;
         QString third;  // the series after speed and heart rate
         double thirdFirst, thirdLast;
+        QString speedUnit, thirdUnit;
     };
-    for (const Case& c : {Case{"treadmill", "DEV_Treadmill", 'T', kTreadmill, "distance", 0.1, 0.5},
-                          Case{"bike", "DEV_Bike", 'B', kBike, "power", 80, 120}}) {
-        SCOPED_TRACE(c.machine);
-        const std::int64_t id = add(record("1", c.device, trace(c.letter, c.samples)));
-        WorkoutDetailDialog* detail = actions->openDetail(id);
+    for (const Case& c :
+         {Case{"treadmill", "DEV_Treadmill", 'T', "1", kTreadmill, "distance", 0.1, 0.5, "km/h", "km"},
+          Case{"imperial treadmill", "DEV_Treadmill", 'T', "2", kTreadmill, "distance", 0.1, 0.5, "mph",
+               "miles"},
+          Case{"bike", "DEV_Bike", 'B', "1", kBike, "power", 80, 120, "km/h", "W"}}) {
+        SCOPED_TRACE(c.name);
+        plugins::HistoryRow row = record("1", c.device, trace(c.letter, c.samples));
+        row.unitType = c.unitType;
+        WorkoutDetailDialog* detail = actions->openDetail(add(row));
         ASSERT_NE(detail, nullptr);
         EXPECT_TRUE(detail->message().isEmpty()) << detail->message().toStdString();
+        const QLabel* average = detail->findChild<QLabel*>("detailSpeed");
+        ASSERT_NE(average, nullptr);
+        EXPECT_EQ(average->text(), "7.8 " + c.speedUnit);
         const auto n = static_cast<qsizetype>(c.samples.size());
         struct Expected {
             QString key;
             double first, last;
+            QString unit;
         };
-        for (const Expected& e : {Expected{"speed", c.samples.front().speed, c.samples.back().speed},
-                                  Expected{"heart", double(c.samples.front().heart), double(c.samples.back().heart)},
-                                  Expected{c.third, c.thirdFirst, c.thirdLast}}) {
+        for (const Expected& e :
+             {Expected{"speed", c.samples.front().speed, c.samples.back().speed, c.speedUnit},
+              Expected{"heart", double(c.samples.front().heart), double(c.samples.back().heart), "bpm"},
+              Expected{c.third, c.thirdFirst, c.thirdLast, c.thirdUnit}}) {
             SCOPED_TRACE(e.key.toStdString());
             QLineSeries* line = series(*detail, e.key);
             ASSERT_NE(line, nullptr);
@@ -270,6 +292,7 @@ TEST_F(WorkoutDialogs, TheDetailDrawsEverySampleOfTheTraceByMachine) {
             // Minutes from the start, which lies five seconds before the first line.
             EXPECT_NEAR(line->at(0).x(), 5.0 / 60, 1e-9);
             EXPECT_NEAR(line->at(n - 1).x(), 5.0 * double(n) / 60, 1e-9);
+            EXPECT_EQ(unitOf(*line), e.unit);
         }
         detail->close();
     }

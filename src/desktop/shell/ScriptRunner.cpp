@@ -18,8 +18,8 @@
 #include "desktop/bridges/CompositeBridge.h"
 #include "desktop/bridges/SimBridge.h"
 #include "desktop/canvas/Canvas.h"
-#include "desktop/shell/DesktopShell.h"
 #include "desktop/shell/DesktopLog.h"
+#include "desktop/shell/DesktopShell.h"
 #include "desktop/workouts/WorkoutActions.h"
 
 namespace pacelink::desktop {
@@ -239,7 +239,8 @@ bool ScriptRunner::workoutCommand(const std::vector<std::string>& words, const s
     }
     if (verb == "detail") {
         if (words.size() > 2) throw CommandError("detail wants nothing or a record id");
-        QDialog* opened = words.size() == 1 ? workouts->openDetailOfTicked() : workouts->openDetail(recordId(words[1]));
+        QDialog* opened =
+            words.size() == 1 ? workouts->openDetailOfTicked() : workouts->openDetail(recordId(words[1]));
         if (!opened) throw CommandError("detail: no record " + words[1]);
         events_.event("dialog", opened->objectName().toStdString());
         return true;
@@ -259,7 +260,8 @@ bool ScriptRunner::workoutCommand(const std::vector<std::string>& words, const s
     if (!list->select(id)) throw CommandError("export: record " + words[1] + " is not in the list");
     list->setFormat(*format);
     // The script names the file, so no file dialog waits for a user.
-    list->setDestinationChooser([file](const QString&, WorkoutFormat) { return std::optional<QString>(file); });
+    list->setDestinationChooser(
+        [file](const QString&, WorkoutFormat) { return std::optional<QString>(file); });
     list->exportSelected();
     events_.event("export", list->message().toStdString());
     return true;

@@ -23,7 +23,8 @@ QDate dateOf(const ports::LocalTime& local) {
 }
 
 std::optional<QString> askWithFileDialog(QWidget* parent, const QString& suggested, WorkoutFormat format) {
-    const QString filter = QString("%1 files (*.%2)").arg(workoutFormatName(format), workoutFormatSuffix(format));
+    const QString filter =
+        QString("%1 files (*.%2)").arg(workoutFormatName(format), workoutFormatSuffix(format));
     const QString chosen = QFileDialog::getSaveFileName(parent, "Export workout", suggested, filter);
     if (chosen.isEmpty()) return std::nullopt;
     return chosen;
@@ -121,8 +122,9 @@ void ExportDialog::relist() {
         midnight.day = date.day();
         return sources_.clock.fromLocal(midnight);
     };
-    const std::vector<plugins::HistoryRow> rows = currentUserWorkouts(
-        sources_.database, sources_.clock, momentOf(from_->date()), momentOf(to_->date()), sources_.fallbackUserId);
+    const std::vector<plugins::HistoryRow> rows =
+        currentUserWorkouts(sources_.database, sources_.clock, momentOf(from_->date()), momentOf(to_->date()),
+                            sources_.fallbackUserId);
     table_->setRowCount(0);
     table_->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -146,7 +148,8 @@ void ExportDialog::selectionChanged() {
 
 std::vector<std::int64_t> ExportDialog::listedIds() const {
     std::vector<std::int64_t> ids;
-    for (int r = 0; r < table_->rowCount(); ++r) ids.push_back(table_->item(r, 0)->data(kIdRole).toLongLong());
+    for (int r = 0; r < table_->rowCount(); ++r)
+        ids.push_back(table_->item(r, 0)->data(kIdRole).toLongLong());
     return ids;
 }
 
@@ -195,7 +198,8 @@ void ExportDialog::exportSelected() {
     const std::optional<QString> path = choose_(suggested, chosen);
     if (!path) return;
     if (const std::optional<std::string> problem = writer_(*row, chosen, *path)) {
-        say(QString("Could not export the workout to %1: %2").arg(*path, QString::fromStdString(*problem)), true);
+        say(QString("Could not export the workout to %1: %2").arg(*path, QString::fromStdString(*problem)),
+            true);
         return;
     }
     say(QString("Exported the workout as %1 to %2").arg(workoutFormatName(chosen), *path), false);

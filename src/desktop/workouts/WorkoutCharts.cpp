@@ -4,8 +4,8 @@
 #include <QChartView>
 #include <QLineSeries>
 #include <QPainter>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,7 +30,8 @@ Span valueSpan(const QList<QPointF>& points) {
         span.high = std::max(span.high, point.y());
     }
     // A flat line sits inside its axis rather than on its edge; values are never negative.
-    const double margin = span.high > span.low ? (span.high - span.low) * 0.1 : std::max(1.0, span.high * 0.1);
+    const double margin =
+        span.high > span.low ? (span.high - span.low) * 0.1 : std::max(1.0, span.high * 0.1);
     return {std::max(0.0, span.low - margin), span.high + margin};
 }
 
@@ -110,7 +111,8 @@ QWidget* makeWorkoutCharts(const std::vector<WorkoutCurve>& curves, QWidget* par
     }
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         const TimeTitle title = i + 1 == drawn.size() ? TimeTitle::Shown : TimeTitle::Hidden;
-        layout->addWidget(chartOf(*drawn[i], kColours[i % kColours.size()], lastSecond / kSecondsPerMinute, title), 1);
+        layout->addWidget(
+            chartOf(*drawn[i], kColours[i % kColours.size()], lastSecond / kSecondsPerMinute, title), 1);
     }
     return charts;
 }

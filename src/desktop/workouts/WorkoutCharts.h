@@ -15,9 +15,9 @@ namespace pacelink::desktop {
 
 // One quantity of a workout over time.
 struct WorkoutCurve {
-    QString key;    // names the chart's series, such as "speed"
-    QString title;  // the legend's text, such as "Speed"
-    QString unit;   // the value axis's unit, such as "km/h"
+    QString key;            // names the chart's series, such as "speed"
+    QString title;          // the legend's text, such as "Speed"
+    QString unit;           // the value axis's unit, such as "km/h"
     QList<QPointF> points;  // x: seconds from the first sample; y: the value
 };
 

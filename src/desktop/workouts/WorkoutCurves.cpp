@@ -72,7 +72,8 @@ WorkoutCurves workoutCurves(const plugins::HistoryRow& row) {
     drawn.curves.push_back(std::move(power.points.isEmpty() ? distance : power));
 
     if (workout->maxSpeedMps)
-        drawn.totals.emplace_back("Top speed", numberText(speedIn(units, *workout->maxSpeedMps), 1) + " " + units.speed);
+        drawn.totals.emplace_back("Top speed",
+                                  numberText(speedIn(units, *workout->maxSpeedMps), 1) + " " + units.speed);
     if (workout->avgHeartRate)
         drawn.totals.emplace_back("Mean heart rate", QString::number(*workout->avgHeartRate) + " bpm");
     if (workout->maxHeartRate)

@@ -19,10 +19,10 @@
 namespace pacelink::desktop {
 
 struct WorkoutCurves {
-    std::vector<WorkoutCurve> curves;                // empty when there is nothing to draw
+    std::vector<WorkoutCurve> curves;                 // empty when there is nothing to draw
     std::vector<std::pair<QString, QString>> totals;  // label and value, in display order
-    QString problem;  // why there is nothing to draw; empty when there is
-    int skippedLines = 0;  // lines of the trace that could not be read
+    QString problem;                                  // why there is nothing to draw; empty when there is
+    int skippedLines = 0;                             // lines of the trace that could not be read
 };
 
 WorkoutCurves workoutCurves(const plugins::HistoryRow& row);

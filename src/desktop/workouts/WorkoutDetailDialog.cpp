@@ -67,7 +67,8 @@ WorkoutDetailDialog::WorkoutDetailDialog(const plugins::HistoryRow& row, const p
     left->addLayout(totals);
     QString noteText = "Heart rate, RPM and watts are the last readings.";
     if (drawn.skippedLines > 0)
-        noteText += QString(" %1 lines of the trace could not be read and are left out.").arg(drawn.skippedLines);
+        noteText +=
+            QString(" %1 lines of the trace could not be read and are left out.").arg(drawn.skippedLines);
     auto* note = new QLabel(noteText);
     note->setObjectName("detailNote");
     note->setWordWrap(true);

@@ -32,7 +32,8 @@ std::optional<std::string> writeWorkoutFile(const plugins::HistoryRow& row, Work
     std::string problem;
     const std::optional<exporter::WorkoutExport> workout = exporter::readWorkout(row, &problem);
     if (!workout) return "the record cannot be exported: " + problem;
-    const std::string bytes = format == WorkoutFormat::Fit ? exporter::fitBytes(*workout) : exporter::tcxText(*workout);
+    const std::string bytes =
+        format == WorkoutFormat::Fit ? exporter::fitBytes(*workout) : exporter::tcxText(*workout);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {

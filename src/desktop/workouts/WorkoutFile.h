@@ -24,8 +24,8 @@ QString workoutFormatSuffix(WorkoutFormat format);  // "fit", "tcx"
 std::string workoutFileName(const plugins::HistoryRow& row, WorkoutFormat format);
 
 // Writes the record in the format to `path`; the problem's text when it could not.
-using WorkoutWriter =
-    std::function<std::optional<std::string>(const plugins::HistoryRow& row, WorkoutFormat format, const QString& path)>;
+using WorkoutWriter = std::function<std::optional<std::string>(const plugins::HistoryRow& row,
+                                                               WorkoutFormat format, const QString& path)>;
 
 // The writer of the app: the portable exporter's bytes, saved atomically.
 std::optional<std::string> writeWorkoutFile(const plugins::HistoryRow& row, WorkoutFormat format,

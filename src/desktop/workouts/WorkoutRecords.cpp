@@ -23,8 +23,8 @@ std::string savedLocalText(const std::string& savetime, const ports::Clock& cloc
     }
     const ports::LocalTime local = clock.toLocal(ports::epochFromCivil(utc, 0));
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.year, local.month, local.day, local.hour,
-                  local.minute);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.year, local.month, local.day,
+                  local.hour, local.minute);
     return text;
 }
 
