@@ -167,20 +167,8 @@ int listRecords(exporter::HistoryFile& store, const Options& options) {
     return 0;
 }
 
-// Whether writing `out` would replace the store or one of the files SQLite keeps beside it.
-bool replacesTheStore(const fs::path& out, const fs::path& store) {
-    std::error_code error;
-    if (fs::exists(out, error) && fs::equivalent(out, store, error)) return true;
-    const fs::path target = fs::weakly_canonical(out, error);
-    const fs::path base = fs::weakly_canonical(store, error);
-    for (const char* companion : {"", "-wal", "-shm", "-journal"}) {
-        if (target == fs::path(base.string() + companion)) return true;
-    }
-    return false;
-}
-
 int exportRecord(exporter::HistoryFile& store, const fs::path& storePath, const Options& options) {
-    if (replacesTheStore(options.out, storePath))
+    if (exporter::replacesTheStore(options.out, storePath))
         return failure(options.out + " is the store itself: choose another --out");
     std::string problem;
     const auto row = store.record(*options.id, problem);

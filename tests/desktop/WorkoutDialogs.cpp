@@ -192,7 +192,7 @@ TEST_F(WorkoutDialogs, ExportWritesTheChosenFormatToTheChosenPath) {
     }
 }
 
-TEST_F(WorkoutDialogs, AFailedExportSaysWhyAndLeavesTheFileThereUntouched) {
+TEST_F(WorkoutDialogs, AFailedExportSaysWhyAndLeavesTheFileThereAndTheStoreUntouched) {
     const std::int64_t broken = add(record("1", "DEV_Treadmill", "not,a,trace\r\n"));
     const std::int64_t good = add(record("1", "DEV_Treadmill", trace('T', kTreadmill)));
     const QString kept = home.filePath("kept.fit");
@@ -210,7 +210,11 @@ TEST_F(WorkoutDialogs, AFailedExportSaysWhyAndLeavesTheFileThereUntouched) {
     };
     for (const Case& c : {Case{"an unreadable trace", broken, kept, "the record cannot be exported"},
                           Case{"a folder that is not there", good, home.filePath("missing/run.fit"),
-                               "Could not export the workout to " + home.filePath("missing/run.fit")}}) {
+                               "Could not export the workout to " + home.filePath("missing/run.fit")},
+                          Case{"the store", good, home.filePath("documents/../documents/data.db"),
+                               "it is the store of the workout history"},
+                          Case{"the store's journal", good, home.filePath("documents/data.db-journal"),
+                               "it is the store of the workout history"}}) {
         SCOPED_TRACE(c.name);
         list->setDestinationChooser(
             [&](const QString&, WorkoutFormat) { return std::optional<QString>(c.path); });
@@ -223,6 +227,8 @@ TEST_F(WorkoutDialogs, AFailedExportSaysWhyAndLeavesTheFileThereUntouched) {
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), "earlier export");
     EXPECT_FALSE(QFile::exists(home.filePath("missing/run.fit")));
+    EXPECT_FALSE(QFile::exists(home.filePath("documents/data.db-journal")));
+    EXPECT_TRUE(app.database().getHistory(good)) << "the store is still the store";
 }
 
 TEST_F(WorkoutDialogs, ARecordDeletedWhileListedIsReportedAsGone) {

@@ -103,4 +103,17 @@ std::map<std::int64_t, std::string> HistoryFile::nicknames() {
     return names;
 }
 
+namespace fs = std::filesystem;
+
+bool replacesTheStore(const fs::path& out, const fs::path& store) {
+    std::error_code error;
+    if (fs::exists(out, error) && fs::equivalent(out, store, error)) return true;
+    const fs::path target = fs::weakly_canonical(out, error);
+    const fs::path base = fs::weakly_canonical(store, error);
+    for (const char* companion : {"", "-wal", "-shm", "-journal"}) {
+        if (target == fs::path(base.string() + companion)) return true;
+    }
+    return false;
+}
+
 }  // namespace pacelink::exporter

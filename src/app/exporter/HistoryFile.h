@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,10 @@
 #include "app/plugins/database.h"
 
 namespace pacelink::exporter {
+
+// Whether writing `out` would replace the store at `store` or one of the files SQLite keeps
+// beside it, so that an export never overwrites the history it was read from.
+bool replacesTheStore(const std::filesystem::path& out, const std::filesystem::path& store);
 
 // Whether a write-ahead log ("data.db-wal") lies beside the file; the caller looks.
 enum class WriteAheadLog { Absent, Present };

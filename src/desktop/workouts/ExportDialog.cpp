@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "app/exporter/HistoryFile.h"
 #include "desktop/workouts/WorkoutRecords.h"
 #include "engine/ports/CivilTime.h"
 
@@ -197,6 +198,13 @@ void ExportDialog::exportSelected() {
     const QString suggested = QDir(folder).filePath(QString::fromStdString(workoutFileName(*row, chosen)));
     const std::optional<QString> path = choose_(suggested, chosen);
     if (!path) return;
+    if (exporter::replacesTheStore(path->toStdString(), sources_.storePath)) {
+        say(QString("Could not export the workout to %1: it is the store of the workout history; choose "
+                    "another file.")
+                .arg(*path),
+            true);
+        return;
+    }
     if (const std::optional<std::string> problem = writer_(*row, chosen, *path)) {
         say(QString("Could not export the workout to %1: %2").arg(*path, QString::fromStdString(*problem)),
             true);

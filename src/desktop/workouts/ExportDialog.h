@@ -37,6 +37,7 @@ struct WorkoutSources {
     const plugins::I18n& i18n;
     const ports::Clock& clock;
     std::int64_t fallbackUserId = 0;  // asked only when the store cannot name the current user
+    std::string storePath;            // data.db, which no export may overwrite
 };
 
 class ExportDialog : public QDialog {

@@ -51,7 +51,10 @@ WorkoutActions::~WorkoutActions() {
 
 ExportDialog* WorkoutActions::openExportList() {
     if (!exportList_) {
-        WorkoutSources sources{app_.database(), app_.i18n(), app_.ports.clock, app_.state.user.id};
+        const std::string store =
+            app_.ports.files.path(std::string(plugins::Database::kFileName), ports::BaseDir::Documents)
+                .value_or(std::string());
+        WorkoutSources sources{app_.database(), app_.i18n(), app_.ports.clock, app_.state.user.id, store};
         exportList_ = new ExportDialog(sources, writer_, &window_);
         exportList_->setAttribute(Qt::WA_DeleteOnClose);
         exportList_->onDetails = [this](std::int64_t id) { return openDetail(id, exportList_) != nullptr; };
