@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "desktop/bridges/SimBridge.h"
 #include "desktop/canvas/Canvas.h"
 #include "desktop/devices/DeviceListDialog.h"
+#include "desktop/workouts/WorkoutActions.h"
 #include "support/EventLoop.h"
 
 namespace pacelink::desktop {
@@ -151,6 +155,30 @@ TEST(DesktopShellFolders, TheAppsFoldersTheStoreAndTheLogAreTheUsersAlone) {
         SCOPED_TRACE(file);
         EXPECT_EQ(modeOf(file), fs::perms::owner_read | fs::perms::owner_write);
     }
+}
+
+TEST_F(DesktopShellTest, TheWindowOffersTheWorkoutActionsByShortcutAndContextMenu) {
+    WorkoutActions* workouts = shell.workouts();
+    if (!workouts) GTEST_SKIP() << "this build has no workout dialogs (Qt Charts)";
+    std::string shown;
+    shell.app().scenes.onShown = [&](const std::string& name) { shown = name; };
+    shell.start();
+    ASSERT_TRUE(spinUntil([&] { return shown == "menu"; }));
+    EXPECT_EQ(shell.canvas().contextMenuPolicy(), Qt::ActionsContextMenu);
+    QStringList offered;
+    for (const QAction* action : shell.canvas().actions()) offered << action->text();
+    EXPECT_EQ(offered, (QStringList{"Export workout…", "Workout detail…"}));
+
+    // The keys reach the actions through the canvas, which hands every other key to the app.
+    QApplication::setActiveWindow(&shell.canvas());
+    QTest::keyClick(&shell.canvas(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_NE(workouts->exportList(), nullptr);
+    EXPECT_TRUE(workouts->exportList()->isVisible());
+    workouts->exportList()->close();
+    // Off the history screen the detail action offers the list to pick from.
+    QTest::keyClick(&shell.canvas(), Qt::Key_D, Qt::ControlModifier);
+    ASSERT_NE(workouts->exportList(), nullptr);
+    EXPECT_TRUE(workouts->exportList()->isVisible());
 }
 
 }  // namespace
