@@ -101,6 +101,30 @@ TEST_F(QtSchedulerTest, ASlackTimerAloneRunsOnceItsSlackIsSpentAndCancelsLikeAny
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
+TEST(QtSchedulerFrames, ATimerThatMayRunLateWakesTheLoopOnTheLastFrameWithinItsSlack) {
+    struct Case {
+        const char* what;
+        std::int64_t now, ms, slack, wake;
+    };
+    const std::int64_t frame = QtScheduler::kFrameMs;
+    const Case cases[] = {
+        {"no slack: on its deadline", 13, 10, 0, 23},
+        {"a frame of slack: on the frame after its deadline", 13, 10, frame, frame},
+        {"a deadline on a frame: on the next, as late as allowed", 0, frame, frame, 2 * frame},
+        {"a slack that reaches no frame: once it is spent", 13, 10, 5, 28},
+        {"a long slack: on the last frame before it ends", 13, 10, 60000, 60000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        virtualports::RecordingLog log;
+        ports::ErrorGuard guard{log};
+        std::int64_t now = c.now;
+        QtScheduler scheduler(guard, [&now] { return now; });
+        scheduler.afterWithin(c.ms, c.slack, [] {});
+        EXPECT_EQ(scheduler.nextWakeMs(), c.wake);
+    }
+}
+
 TEST_F(QtSchedulerTest, AThrowingCallbackIsLoggedAndTheNextStillRuns) {
     scheduler.after(0, [] { throw std::runtime_error("tick failed"); });
     scheduler.after(0, record("next"));

@@ -15,10 +15,12 @@
 //   and the markers. They belong to the screen's root group; the chart holds weak handles
 //   only, so a marker whose screen is gone is left alone.
 // - Timers: one timer drives every marker, set for the earliest step that any marker has
-//   due, with a slack that lets the platform wake at its own pace: about a display frame
-//   while the chart shows, and up to a second while nobody sees it. A step that runs late
-//   takes the steps it missed, so whenever the markers are drawn they stand where stepping
-//   each on its own 10 ms grid puts them; a virtual scheduler, which runs each timer on its
+//   due, with a slack that lets the platform wake at its own pace: a display frame while
+//   the chart shows, and up to a minute while nobody sees it, so that a platform that
+//   gathers late timers runs the hidden chart's steps only at the wakes it has anyway. A
+//   step that runs late takes the steps it missed, so whenever the markers are drawn after
+//   the timers due have run, they stand where stepping each on its own 10 ms grid puts
+//   them; a virtual scheduler, which runs each timer on its
 //   deadline, steps them exactly so. Markers that stand while the chart is halted are
 //   looked at every 10 ms by the same timer, however many pile up. The timer ends with
 //   `reset` (which `create` also does) and with the chart; `visibilityChanged` re-arms it
@@ -45,9 +47,9 @@ public:
     static constexpr std::int64_t kMarkerFirstMoveMs = 100;
     static constexpr std::int64_t kMarkerStepMs = 10;
     // How late a marker's step may come, so that the platform can wake once for several
-    // steps: about a display frame while the chart shows, far more while nobody sees it.
-    static constexpr std::int64_t kMarkerSlackShownMs = 30;
-    static constexpr std::int64_t kMarkerSlackHiddenMs = 1000;
+    // steps: a display frame while the chart shows, far more while nobody sees it.
+    static constexpr std::int64_t kMarkerSlackShownMs = 40;
+    static constexpr std::int64_t kMarkerSlackHiddenMs = 60000;
     // Heart rates up to this draw no marker; each beat above it lifts one by 0.81.
     static constexpr int kChartFloorBpm = 40;
     static constexpr double kChartPointsPerBeat = 0.81;

@@ -4,8 +4,9 @@
 
 namespace pacelink::desktop {
 
-QtScheduler::QtScheduler(ports::ErrorGuard& guard) : guard_(guard) {
-    clock_.start();
+QtScheduler::QtScheduler(ports::ErrorGuard& guard, MonotonicClock clock)
+    : guard_(guard), clock_(std::move(clock)) {
+    elapsed_.start();
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] { runDue(); });
@@ -19,7 +20,10 @@ QtScheduler::TimerId QtScheduler::afterWithin(std::int64_t ms, std::int64_t slac
                                               std::function<void()> fn) {
     const TimerId id = nextId_++;
     const std::int64_t deadline = nowMs() + std::max<std::int64_t>(ms, 0);
-    const std::int64_t wake = deadline + std::max<std::int64_t>(slackMs, 0);
+    const std::int64_t latest = deadline + std::max<std::int64_t>(slackMs, 0);
+    // The last frame within the slack, so that late timers of every phase share its wake.
+    const std::int64_t frame = latest / kFrameMs * kFrameMs;
+    const std::int64_t wake = frame >= deadline ? frame : latest;
     queue_.emplace(deadline, id);
     wakes_.emplace(wake, id);
     callbacks_.emplace(id, Pending{deadline, wake, std::move(fn)});

@@ -64,6 +64,7 @@ QRect Canvas::placeField(const ports::TextFieldSpec& fieldOptions) const {
 
 void Canvas::refreshIfChanged() {
     if (!stage_ || !isVisible()) return;
+    if (beforeDraw_) beforeDraw_();
     const QRegion redrawn = redraw();
     if (!redrawn.isEmpty()) update(redrawn);
 }
@@ -106,6 +107,7 @@ QImage Canvas::snapshot() {
         black.fill(Qt::black);
         return black;
     }
+    if (beforeDraw_) beforeDraw_();
     redraw();
     return picture_.copy();
 }

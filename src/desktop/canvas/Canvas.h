@@ -10,7 +10,9 @@
 // shows within the same turn of the loop, and an idle screen costs nothing. The canvas
 // keeps the window's picture itself and redraws only the damage (Damage.h): a clock that
 // ticks or a chart that scrolls costs its own few pixels, not the whole window. Paint
-// events only copy that picture to the screen.
+// events only copy that picture to the screen. Before it looks at the tree, the canvas
+// calls `beforeDraw`, which the shell sets to run the timers already due: a timer that may
+// run late by its slack has then still moved what it moves before it is drawn.
 //
 // Keys go to `onKey` (the system adapter); the widget knows nothing of the app. The stage
 // is set once the app exists and must outlive the canvas or be cleared first. GUI thread
@@ -45,6 +47,7 @@ public:
 
     void setStage(display::Stage* stage);
     void setKeyHandler(KeyHandler onKey) { onKey_ = std::move(onKey); }
+    void setBeforeDraw(std::function<void()> beforeDraw) { beforeDraw_ = std::move(beforeDraw); }
 
     Letterbox letterbox() const;
     // A text field's rectangle (content coordinates, centred) in widget pixels.
@@ -76,6 +79,7 @@ private:
     TreePainter painter_;
     display::Stage* stage_ = nullptr;
     KeyHandler onKey_;
+    std::function<void()> beforeDraw_;
     bool touching_ = false;
     display::Point lastTouch_;
     QImage picture_;

@@ -188,6 +188,7 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
 #ifdef PACELINK_HAVE_WORKOUTS
     workouts_ = std::make_unique<WorkoutActions>(*app_, *canvas_);
 #endif
+    canvas_->setBeforeDraw([this] { scheduler_->runDue(); });
 }
 
 void DesktopShell::keepLogFile() {
