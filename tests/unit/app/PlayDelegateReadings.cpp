@@ -159,9 +159,10 @@ TEST_F(Readings, MarkersScrollLeftWhileRunningStandStillWhilePausedAndLeaveAtThe
 }
 
 TEST_F(Readings, AMarkerWhoseStepsComeLateMakesUpTheStepsItMissed) {
-    // A platform may run a marker's timer as late as its slack allows (up to a second while
-    // the chart is hidden); whenever the marker then moves, it lands where stepping every
-    // 10 ms would have put it.
+    // A platform may run a marker's timer as late as its slack allows (a frame while the
+    // chart shows, up to a minute while it is hidden); whenever the marker then moves, it
+    // lands where stepping every 10 ms would have put it. Hidden, its first late step takes
+    // it past the chart's end at once.
     for (const bool chartShown : {false, true}) {
         SCOPED_TRACE(chartShown ? "chart shown" : "chart hidden");
         scheduler().runSlackTimersLate(true);
@@ -174,7 +175,8 @@ TEST_F(Readings, AMarkerWhoseStepsComeLateMakesUpTheStepsItMissed) {
         const double start = marker->x;
         int moves = 0;
         double last = start;
-        for (std::int64_t since = 1; since <= 2500 && marker->isInTree(); ++since) {
+        const std::int64_t watchMs = chartShown ? 2500 : plugins::HeartChart::kMarkerSlackHiddenMs + 2500;
+        for (std::int64_t since = 1; since <= watchMs && marker->isInTree(); ++since) {
             advance(1);
             const double onTime = since < 100 ? start : start - static_cast<double>(1 + (since - 100) / 10);
             EXPECT_GE(marker->x, onTime) << "ahead at " << since << " ms";
@@ -184,7 +186,11 @@ TEST_F(Readings, AMarkerWhoseStepsComeLateMakesUpTheStepsItMissed) {
                 last = marker->x;
             }
         }
-        EXPECT_GT(moves, 1);
+        if (chartShown) {
+            EXPECT_GT(moves, 1);
+        } else {
+            EXPECT_FALSE(marker->isInTree());
+        }
         scheduler().runSlackTimersLate(false);
     }
 }
