@@ -158,8 +158,7 @@ TEST(DesktopShellFolders, TheAppsFoldersTheStoreAndTheLogAreTheUsersAlone) {
 }
 
 TEST_F(DesktopShellTest, TheWindowOffersTheWorkoutActionsByShortcutAndContextMenu) {
-    WorkoutActions* workouts = shell.workouts();
-    if (!workouts) GTEST_SKIP() << "this build has no workout dialogs (Qt Charts)";
+    WorkoutActions& workouts = shell.workouts();
     std::string shown;
     shell.app().scenes.onShown = [&](const std::string& name) { shown = name; };
     shell.start();
@@ -172,13 +171,13 @@ TEST_F(DesktopShellTest, TheWindowOffersTheWorkoutActionsByShortcutAndContextMen
     // The keys reach the actions through the canvas, which hands every other key to the app.
     QApplication::setActiveWindow(&shell.canvas());
     QTest::keyClick(&shell.canvas(), Qt::Key_E, Qt::ControlModifier);
-    ASSERT_NE(workouts->exportList(), nullptr);
-    EXPECT_TRUE(workouts->exportList()->isVisible());
-    workouts->exportList()->close();
+    ASSERT_NE(workouts.exportList(), nullptr);
+    EXPECT_TRUE(workouts.exportList()->isVisible());
+    workouts.exportList()->close();
     // Off the history screen the detail action offers the list to pick from.
     QTest::keyClick(&shell.canvas(), Qt::Key_D, Qt::ControlModifier);
-    ASSERT_NE(workouts->exportList(), nullptr);
-    EXPECT_TRUE(workouts->exportList()->isVisible());
+    ASSERT_NE(workouts.exportList(), nullptr);
+    EXPECT_TRUE(workouts.exportList()->isVisible());
 }
 
 }  // namespace

@@ -185,9 +185,7 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
     app_ = std::make_unique<app::App>(*ports_, app::Deployment{settings.site, maps});
     canvas_->setStage(&app_->stage);
     canvas_->setKeyHandler([this](const ports::KeyEvent& key) { return system_->raiseKey(key); });
-#ifdef PACELINK_HAVE_WORKOUTS
     workouts_ = std::make_unique<WorkoutActions>(*app_, *canvas_);
-#endif
     canvas_->setBeforeDraw([this] { scheduler_->runDue(); });
 }
 

@@ -74,8 +74,8 @@ public:
     QtSystem& system() { return *system_; }
     QtScheduler& scheduler() { return *scheduler_; }
     DesktopLog& log() { return *log_; }
-    // The window's workout export and detail actions; nothing in a build without Qt Charts.
-    WorkoutActions* workouts() { return workouts_.get(); }
+    // The window's workout export and detail actions.
+    WorkoutActions& workouts() { return *workouts_; }
 
     // Connects the console that the settings name (the simulated treadmill by default), as
     // a pick in the device list would; false when the settings say there is none.

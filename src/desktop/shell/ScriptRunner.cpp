@@ -229,24 +229,23 @@ namespace pacelink::desktop {
 bool ScriptRunner::workoutCommand(const std::vector<std::string>& words, const std::string& line) {
     const std::string& verb = words[0];
     if (verb != "export" && verb != "detail" && verb != "dialogs") return false;
-    WorkoutActions* workouts = shell_.workouts();
-    if (!workouts) throw CommandError(verb + ": this build has no workout dialogs (Qt Charts)");
+    WorkoutActions& workouts = shell_.workouts();
     if (verb == "dialogs") {
         if (words.size() != 2 || words[1] != "close") throw CommandError("dialogs wants close");
-        if (QDialog* detail = workouts->detail()) detail->close();
-        if (QDialog* list = workouts->exportList()) list->close();
+        if (QDialog* detail = workouts.detail()) detail->close();
+        if (QDialog* list = workouts.exportList()) list->close();
         return true;
     }
     if (verb == "detail") {
         if (words.size() > 2) throw CommandError("detail wants nothing or a record id");
         QDialog* opened =
-            words.size() == 1 ? workouts->openDetailOfTicked() : workouts->openDetail(recordId(words[1]));
+            words.size() == 1 ? workouts.openDetailOfTicked() : workouts.openDetail(recordId(words[1]));
         if (!opened) throw CommandError("detail: no record " + words[1]);
         events_.event("dialog", opened->objectName().toStdString());
         return true;
     }
     if (words.size() == 1) {
-        events_.event("dialog", workouts->openExportList()->objectName().toStdString());
+        events_.event("dialog", workouts.openExportList()->objectName().toStdString());
         return true;
     }
     if (words.size() < 4) throw CommandError("export wants nothing, or ID fit|tcx FILE");
@@ -256,7 +255,7 @@ bool ScriptRunner::workoutCommand(const std::vector<std::string>& words, const s
     if (words[2] == "tcx") format = WorkoutFormat::Tcx;
     if (!format) throw CommandError("export wants the format fit or tcx, not " + words[2]);
     const QString file = QString::fromStdString(driver::restAfter(line, 3));
-    ExportDialog* list = workouts->openExportList();
+    ExportDialog* list = workouts.openExportList();
     if (!list->select(id)) throw CommandError("export: record " + words[1] + " is not in the list");
     list->setFormat(*format);
     // The script names the file, so no file dialog waits for a user.
