@@ -46,11 +46,11 @@ double minuteStep(double lastMinute) {
     return std::ceil(lastMinute / kMostTimeTicks / kSteps.back()) * kSteps.back();
 }
 
-// As many decimals as the axis needs for its ticks to differ: none for a span of tens.
-const char* labelFormat(const Span& span) {
-    const double width = span.high - span.low;
-    if (width >= 10) return "%.0f";
-    return width >= 1 ? "%.1f" : "%.2f";
+// As many decimals as the axis's tick spacing needs: none for whole steps.
+const char* labelFormat(const QValueAxis& axis) {
+    const double step = (axis.max() - axis.min()) / std::max(1, axis.tickCount() - 1);
+    if (step >= 1) return "%.0f";
+    return step >= 0.1 ? "%.1f" : "%.2f";
 }
 
 enum class TimeTitle { Shown, Hidden };
@@ -84,7 +84,7 @@ QChartView* chartOf(const WorkoutCurve& curve, const char* colour, double lastMi
     const Span span = valueSpan(curve.points);
     value->setRange(span.low, span.high);
     value->applyNiceNumbers();
-    value->setLabelFormat(labelFormat({value->min(), value->max()}));
+    value->setLabelFormat(labelFormat(*value));
     chart->addAxis(value, Qt::AlignLeft);
     series->attachAxis(value);
 
