@@ -5,8 +5,30 @@
 
 namespace pacelink::desktop {
 
+namespace {
+
+// The common frame: the same shapes in the same order, some of them moved or changed. It
+// needs no lookup; false when the shapes differ.
+bool damageOfTheSameShapes(const std::vector<PaintedLeaf>& before, const std::vector<PaintedLeaf>& after,
+                           std::vector<QRectF>& damage) {
+    if (before.size() != after.size()) return false;
+    for (std::size_t n = 0; n < after.size(); ++n) {
+        if (before[n].object != after[n].object) return false;
+    }
+    for (std::size_t n = 0; n < after.size(); ++n) {
+        if (before[n].look != after[n].look || before[n].reach != after[n].reach) {
+            damage.push_back(before[n].reach);
+            damage.push_back(after[n].reach);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::vector<QRectF>> damageBetween(const std::vector<PaintedLeaf>& before,
                                                  const std::vector<PaintedLeaf>& after) {
+    if (std::vector<QRectF> damage; damageOfTheSameShapes(before, after, damage)) return damage;
     std::unordered_map<const display::Object*, std::size_t> placeBefore;
     placeBefore.reserve(before.size());
     for (std::size_t n = 0; n < before.size(); ++n) placeBefore.emplace(before[n].object, n);

@@ -179,6 +179,7 @@ void TreePainter::clearCaches() {
     unreadable_.clear();
     lastDrawn_.clear();
     texts_.clear();
+    textUses_.clear();
 }
 
 void TreePainter::paint(QPainter& painter, const display::Group& root, const Letterbox& box,
@@ -488,11 +489,30 @@ QString TreePainter::fontFamily(const std::string& font) {
 }
 
 const TreePainter::TextBlock& TreePainter::textBlock(const display::Text& text, int pixelSize, double wrap) {
+    // Every measure and paint looks up every text, and most stay the same from frame to
+    // frame: comparing what chose a text's block last time is cheaper than building its key.
+    // A new text at the address of one gone is compared just the same.
+    if (const auto used = textUses_.find(&text); used != textUses_.end()) {
+        const TextUse& use = used->second;
+        if (use.pixelSize == pixelSize && use.wrap == wrap && use.align == text.align && use.text == text.text &&
+            use.font == text.font)
+            return *use.block;
+    }
+    if (textUses_.size() >= kTextBudget) textUses_.clear();
+    const TextBlock& block = findTextBlock(text, pixelSize, wrap);
+    textUses_[&text] = TextUse{text.text, text.font, pixelSize, wrap, text.align, &block};
+    return block;
+}
+
+const TreePainter::TextBlock& TreePainter::findTextBlock(const display::Text& text, int pixelSize, double wrap) {
     std::string key = text.font;
     key += '|' + std::to_string(pixelSize) + '|' + std::to_string(std::lround(wrap * 8)) + '|' +
            std::to_string(static_cast<int>(text.align)) + '|' + text.text;
     if (auto found = texts_.find(key); found != texts_.end()) return found->second;
-    if (texts_.size() >= kTextBudget) texts_.clear();
+    if (texts_.size() >= kTextBudget) {
+        texts_.clear();
+        textUses_.clear();
+    }
     TextBlock block;
     const QString content = QString::fromStdString(text.text);
     const QString family = fontFamily(text.font);

@@ -165,7 +165,10 @@ private:
     void dropUndrawn();
     // The file of a picture: a resource path within the resource folder, a full path as it is.
     QString fileOf(const std::string& path) const;
+    // A text laid out at `pixelSize`, wrapped at `wrap` window units (0: on its own lines).
     const TextBlock& textBlock(const display::Text& text, int pixelSize, double wrap);
+    // The same, looked up by a key of everything that shapes it and laid out when new.
+    const TextBlock& findTextBlock(const display::Text& text, int pixelSize, double wrap);
     // The laid-out text and its box in window units; null when the text draws nothing.
     const TextBlock* placeText(const display::Text& text, const Map& map, QRectF& box);
     // Where the glyphs of a text laid out in `box` can reach.
@@ -205,6 +208,16 @@ private:
     std::unordered_map<std::string, std::uint64_t> lastDrawn_;
     std::unordered_map<std::string, QString> families_;
     std::unordered_map<std::string, TextBlock> texts_;
+    // The block each text was last drawn or measured with, and what chose it.
+    struct TextUse {
+        std::string text;
+        std::string font;
+        int pixelSize = 0;
+        double wrap = 0;
+        display::TextAlign align = display::TextAlign::Center;
+        const TextBlock* block = nullptr;
+    };
+    std::unordered_map<const display::Text*, TextUse> textUses_;
 };
 
 }  // namespace pacelink::desktop
