@@ -322,6 +322,30 @@ TEST_F(WorkoutDialogs, ATraceThatCannotBeDrawnShowsAMessageInsteadOfCharts) {
     }
 }
 
+TEST_F(WorkoutDialogs, LinesThatCannotBeReadAreLeftOutOfTheChartsAndCounted) {
+    struct Case {
+        const char* name;
+        int broken;
+        QString says;
+    };
+    for (const Case& c : {Case{"none", 0, "last readings."},
+                          Case{"one", 1, "One line of the trace could not be read and is left out."},
+                          Case{"two", 2, "2 lines of the trace could not be read and are left out."}}) {
+        SCOPED_TRACE(c.name);
+        std::string detail = trace('T', kTreadmill);
+        for (int i = 0; i < c.broken; ++i) detail += "03/07/2024,18:01:00,T,not a heart rate\r\n";
+        WorkoutDetailDialog* shown = actions->openDetail(add(record("1", "DEV_Treadmill", detail)));
+        ASSERT_NE(shown, nullptr);
+        QLineSeries* speed = series(*shown, "speed");
+        ASSERT_NE(speed, nullptr);
+        EXPECT_EQ(speed->count(), static_cast<qsizetype>(kTreadmill.size()));
+        const QLabel* note = shown->findChild<QLabel*>("detailNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().endsWith(c.says)) << note->text().toStdString();
+        shown->close();
+    }
+}
+
 TEST_F(WorkoutDialogs, TheDetailActionOpensTheOneTickedRecordElseTheList) {
     const std::int64_t first = add(record("1", "DEV_Treadmill", trace('T', kTreadmill)));
     const std::int64_t second = add(record("1", "DEV_Bike", trace('B', kBike)));

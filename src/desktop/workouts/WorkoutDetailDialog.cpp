@@ -66,7 +66,8 @@ WorkoutDetailDialog::WorkoutDetailDialog(const plugins::HistoryRow& row, const p
     left->addWidget(title);
     left->addLayout(totals);
     QString noteText = "Heart rate, RPM and watts are the last readings.";
-    if (drawn.skippedLines > 0)
+    if (drawn.skippedLines == 1) noteText += " One line of the trace could not be read and is left out.";
+    if (drawn.skippedLines > 1)
         noteText +=
             QString(" %1 lines of the trace could not be read and are left out.").arg(drawn.skippedLines);
     auto* note = new QLabel(noteText);
