@@ -677,16 +677,18 @@ TEST_F(CanvasTest, ItRepaintsWhenTheTreeChangesAndOnlyThen) {
     EXPECT_EQ(shown.pixel(150, 10), kBlack);
 }
 
-TEST_F(CanvasTest, WhatRunsBeforeTheDrawShowsInThatDraw) {
+TEST_F(CanvasTest, WhatRunsBeforeADrawShowsInThatDrawAndNothingRunsWithoutOne) {
     ASSERT_TRUE(spinUntil([&] { return canvas.paintCount() > 0; }));
-    // A small change first, so that the redraw of the whole area can only come from the hook.
-    auto dot = stage.sceneLayer().make<display::Rect>(2, 2);
     canvas.refreshIfChanged();
-    ASSERT_LT(canvas.lastRedrawn().width(), 100);
     int ran = 0;
     canvas.setBeforeDraw([&] {
         if (++ran == 1) area_->fill = {0, 1, 0, 1};
     });
+    canvas.refreshIfChanged();
+    EXPECT_EQ(ran, 0) << "it ran with nothing to draw";
+
+    // A small change, so that the redraw of the whole area can only come from the hook.
+    auto dot = stage.sceneLayer().make<display::Rect>(2, 2);
     canvas.refreshIfChanged();
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(canvas.lastRedrawn().contains(QRect(0, 25, 300, 150))) << "the change was left for later";

@@ -64,7 +64,13 @@ QRect Canvas::placeField(const ports::TextFieldSpec& fieldOptions) const {
 
 void Canvas::refreshIfChanged() {
     if (!stage_ || !isVisible()) return;
-    if (beforeDraw_) beforeDraw_();
+    // The timers due run only before a picture that changes anyway: a marker late by its
+    // slack is then drawn where it belongs, and an unchanged screen still costs only the
+    // check, however often the loop goes idle.
+    if (beforeDraw_) {
+        if (treeSignature(stage_->root()) == painted_) return;
+        beforeDraw_();
+    }
     const QRegion redrawn = redraw();
     if (!redrawn.isEmpty()) update(redrawn);
 }

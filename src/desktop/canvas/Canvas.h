@@ -10,7 +10,7 @@
 // shows within the same turn of the loop, and an idle screen costs nothing. The canvas
 // keeps the window's picture itself and redraws only the damage (Damage.h): a clock that
 // ticks or a chart that scrolls costs its own few pixels, not the whole window. Paint
-// events only copy that picture to the screen. Before it looks at the tree, the canvas
+// events only copy that picture to the screen. Before it redraws a changed tree, the canvas
 // calls `beforeDraw`, which the shell sets to run the timers already due: a timer that may
 // run late by its slack has then still moved what it moves before it is drawn.
 //
