@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -89,8 +90,17 @@ double measure(benchmark::State& state, const std::string& script) {
         state.SkipWithError("short write");
     close(fd);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Each case gets a store of its own: the workouts that the cases save, and a journal
+    // left by a case ended mid-workout, must never reach the user's own history or offer
+    // the next case a left-over workout.
+    char documents[] = "/tmp/pacelink-bench-documents-XXXXXX";
+    if (mkdtemp(documents) == nullptr) {
+        state.SkipWithError("no temporary folder for the documents");
+        unlink(scriptPath);
+        return 0;
+    }
     for (auto _ : state) {
-        std::vector<std::string> args = {PACELINK_DESKTOP_EXE, "--script", scriptPath};
+        std::vector<std::string> args = {PACELINK_DESKTOP_EXE, "--script", scriptPath, "--documents", documents};
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -117,6 +127,7 @@ double measure(benchmark::State& state, const std::string& script) {
         state.counters["wakes_per_s"] = (after.eventThreadWakes - before.eventThreadWakes) / kMeasureSeconds;
     }
     unlink(scriptPath);
+    std::filesystem::remove_all(documents);
     return percent;
 }
 
