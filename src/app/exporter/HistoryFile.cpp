@@ -110,8 +110,9 @@ bool replacesTheStore(const fs::path& out, const fs::path& store) {
     if (fs::exists(out, error) && fs::equivalent(out, store, error)) return true;
     const fs::path target = fs::weakly_canonical(out, error);
     const fs::path base = fs::weakly_canonical(store, error);
-    for (const char* companion : {"", "-wal", "-shm", "-journal"}) {
-        if (target == fs::path(base.string() + companion)) return true;
+    if (target == base) return true;
+    for (std::string_view companion : plugins::Database::kCompanionSuffixes) {
+        if (target == fs::path(base.string() + std::string(companion))) return true;
     }
     return false;
 }

@@ -2,14 +2,13 @@
 // order of every element, so the writer follows it line by line; optional elements are
 // left out when the workout has no value for them.
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "app/exporter/WorkoutExport.h"
+#include "app/plugins/database.h"
 #include "app/plugins/tools.h"
-#include "engine/ports/CivilTime.h"
 
 namespace pacelink::exporter {
 
@@ -50,12 +49,11 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
+// ISO 8601 in UTC: the store's "YYYY-MM-DD HH:MM:SS" with its date and time joined by "T".
 std::string isoTime(std::int64_t epochSeconds) {
-    const ports::LocalTime t = ports::civilFromEpoch(epochSeconds, 0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second);
-    return text;
+    std::string text = plugins::utcDateTimeText(epochSeconds);
+    text[text.find(' ')] = 'T';
+    return text + "Z";
 }
 
 std::string decimal(double value, int decimals) {

@@ -88,14 +88,6 @@ std::optional<std::int64_t> localMoment(std::string_view date, std::string_view 
     return ports::epochFromCivil(fields, 0);
 }
 
-// SQLite's "YYYY-MM-DD HH:MM:SS" in UTC as epoch seconds.
-std::optional<std::int64_t> savetimeMoment(std::string_view text) {
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ') return std::nullopt;
-    const std::string date = std::string(text.substr(5, 2)) + "/" + std::string(text.substr(8, 2)) + "/" +
-                             std::string(text.substr(0, 4));
-    return localMoment(date, text.substr(11));
-}
-
 std::optional<double> nonNegative(std::string_view text) {
     const auto value = plugins::parseNumber(text);
     if (!value || *value < 0 || *value > kLargestReading) return std::nullopt;
@@ -191,7 +183,7 @@ std::vector<TraceLine> readTrace(const std::string& detail, std::vector<std::str
 
 // Local time minus UTC, from the record's savetime and its last line.
 int utcOffset(const plugins::HistoryRow& row, const TraceLine& last, std::vector<std::string>& warnings) {
-    const auto saved = savetimeMoment(row.savetime);
+    const auto saved = savetimeSeconds(row.savetime);
     if (!saved) {
         warnings.push_back("the record's savetime \"" + row.savetime +
                            "\" is not a date and time: the trace's times are taken as UTC");
@@ -269,6 +261,13 @@ void takeReadingSummaries(WorkoutExport& workout) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> savetimeSeconds(std::string_view text) {
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ') return std::nullopt;
+    const std::string date = std::string(text.substr(5, 2)) + "/" + std::string(text.substr(8, 2)) + "/" +
+                             std::string(text.substr(0, 4));
+    return localMoment(date, text.substr(11));
+}
 
 Activity activityOf(const std::string& device) {
     if (device == app::kDevTreadmill) return Activity::TreadmillRun;

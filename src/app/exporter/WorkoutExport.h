@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/plugins/database.h"
@@ -80,6 +81,10 @@ Activity activityOf(const std::string& device);
 // The workout of one history record, or nothing with the reason in `problem` (which may be
 // null when the caller needs no reason).
 std::optional<WorkoutExport> readWorkout(const plugins::HistoryRow& row, std::string* problem);
+
+// A record's `savetime`, SQLite's UTC "YYYY-MM-DD HH:MM:SS", as epoch seconds; nothing for
+// any other text or for a date that does not exist.
+std::optional<std::int64_t> savetimeSeconds(std::string_view savetime);
 
 // A FIT activity file: the file id, the device, timer events, one record a sample, one lap,
 // the session and the activity with the local time offset, closed by the file's CRC.

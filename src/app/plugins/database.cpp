@@ -37,8 +37,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kDeclarat
 constexpr std::string_view kSeedList = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 constexpr std::string_view kAlertTitle = "Database";
 
-// Files that SQLite keeps beside the database and that belong to its content.
-constexpr std::array<std::string_view, 3> kCompanions = {"-wal", "-shm", "-journal"};
+constexpr const auto& kCompanions = Database::kCompanionSuffixes;
 constexpr int kMaxAsideNumber = 10000;
 // Left beside data.db when damage was met while the app ran, so that the next start checks
 // the whole file as after an unclean exit.

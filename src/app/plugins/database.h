@@ -154,6 +154,8 @@ public:
     // In the order in which `open` creates them.
     static constexpr std::array<std::string_view, 5> kTableNames = {kUserTable, kSettingTable, kCustomTable,
                                                                     kHistoryTable, kMapRoadTable};
+    // Files that SQLite keeps beside the database and that belong to its content.
+    static constexpr std::array<std::string_view, 3> kCompanionSuffixes = {"-wal", "-shm", "-journal"};
     static constexpr int kBusyTimeoutMs = 100;
     // How often a store that another program holds is tried again.
     static constexpr std::int64_t kLockRetryMs = 2000;

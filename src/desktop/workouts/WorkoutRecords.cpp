@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/exporter/WorkoutExport.h"
 #include "engine/ports/CivilTime.h"
 
 namespace pacelink::desktop {
@@ -15,13 +16,9 @@ std::vector<plugins::HistoryRow> currentUserWorkouts(plugins::Database& database
 }
 
 std::string savedLocalText(const std::string& savetime, const ports::Clock& clock) {
-    ports::LocalTime utc;
-    char tail = 0;
-    if (std::sscanf(savetime.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &utc.year, &utc.month, &utc.day, &utc.hour,
-                    &utc.minute, &utc.second, &tail) != 6) {
-        return savetime;
-    }
-    const ports::LocalTime local = clock.toLocal(ports::epochFromCivil(utc, 0));
+    const std::optional<std::int64_t> saved = exporter::savetimeSeconds(savetime);
+    if (!saved) return savetime;
+    const ports::LocalTime local = clock.toLocal(*saved);
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.year, local.month, local.day,
                   local.hour, local.minute);
