@@ -22,6 +22,7 @@
 
 #include "desktop/canvas/Damage.h"
 #include "desktop/canvas/Letterbox.h"
+#include "desktop/canvas/StillLayer.h"
 #include "desktop/canvas/TreePainter.h"
 #include "desktop/canvas/TreeSignature.h"
 #include "engine/display/Shapes.h"
@@ -613,6 +614,84 @@ TEST(Damage, CoversTheOldAndNewPlaceOfWhatChangedAndGivesUpOnAReorder) {
     }
 }
 
+TEST(StillLayer, SettlesUnderWhatKeepsChangingAndLetsGoWhenTheShapesBelowKeepChanging) {
+    display::Rect back(1, 1), panel(1, 1), marker(1, 1), button(1, 1);
+    using Leaves = std::vector<PaintedLeaf>;
+    using Frame = StillLayer::Frame;
+    const QRectF r(0, 0, 10, 10);
+    // The marker's look stands for where it is: each frame moves it on.
+    std::uint64_t step = 100;
+    const auto screen = [&](std::uint64_t backLook) {
+        return Leaves{{&back, backLook, r}, {&panel, 2, r}, {&marker, step, r}, {&button, 4, r}};
+    };
+    StillLayer split;
+    Leaves shown = screen(1);
+    // Frames come at 25 a second unless a step says otherwise.
+    std::int64_t now = 0;
+    std::int64_t frameMs = 40;
+    const auto frame = [&](const Leaves& next, bool whole = false) {
+        now += frameMs;
+        const Frame result = split.next(shown, next, whole, now);
+        shown = next;
+        return result;
+    };
+    const auto expect = [](const Frame& got, std::size_t at, bool renew, bool below) {
+        EXPECT_EQ(got.split, at);
+        EXPECT_EQ(got.renew, renew);
+        EXPECT_EQ(got.belowChanged, below);
+    };
+    const auto settle = [&] {
+        for (int n = 1; n < StillLayer::kFramesToSettle; ++n) {
+            ++step;
+            expect(frame(screen(1)), 0, false, false);
+        }
+        ++step;
+        SCOPED_TRACE("the frame that settles");
+        expect(frame(screen(1)), 2, true, false);
+    };
+
+    {
+        SCOPED_TRACE("a clock that ticks each second");
+        frameMs = 1000;
+        for (int n = 0; n < 2 * StillLayer::kFramesToSettle; ++n) {
+            ++step;
+            expect(frame(screen(1)), 0, false, false);
+        }
+        frameMs = 40;
+    }
+    settle();
+    ++step;
+    expect(frame(screen(1)), 2, false, false);
+    expect(frame(screen(1)), 2, false, false);  // nothing changed
+    // A clock that ticks under the chart changes the still layer in place.
+    ++step;
+    expect(frame(screen(7)), 2, false, true);
+    ++step;
+    expect(frame(screen(7)), 2, false, false);
+    // A change above the marker alone leaves the still layer as it is.
+    Leaves pressed = screen(7);
+    pressed[3].look = 5;
+    expect(frame(pressed), 2, false, false);
+    {
+        SCOPED_TRACE("the shape the still layer ends with goes");
+        Leaves gone = {shown[0], shown[2], shown[3]};
+        expect(frame(gone), 0, false, false);
+    }
+    split.reset();
+    shown = screen(1);
+    settle();
+    {
+        SCOPED_TRACE("a redraw of the whole window");
+        expect(frame(screen(1), true), 0, false, false);
+    }
+    settle();
+    {
+        SCOPED_TRACE("the screen below keeps changing");
+        for (int n = 1; n < StillLayer::kFramesToSettle; ++n) expect(frame(screen(10 + n)), 2, false, true);
+        expect(frame(screen(99)), 0, false, false);
+    }
+}
+
 // The widget itself, shown offscreen at 300 by 200 over a 100 by 50 stage.
 class CanvasTest : public ::testing::Test {
 protected:
@@ -683,6 +762,7 @@ TEST_F(CanvasTest, WhatRunsBeforeADrawShowsInThatDrawAndNothingRunsWithoutOne) {
     int ran = 0;
     canvas.setBeforeDraw([&] {
         if (++ran == 1) area_->fill = {0, 1, 0, 1};
+        return ran == 1;
     });
     canvas.refreshIfChanged();
     EXPECT_EQ(ran, 0) << "it ran with nothing to draw";
@@ -765,6 +845,79 @@ TEST_F(CanvasTest, RedrawingOnlyTheDamageGivesTheSamePictureAsRedrawingEverythin
         if (step.small) {
             EXPECT_LT(redrawn.width() * redrawn.height(), canvas.width() * canvas.height() / 4);
         }
+    }
+}
+
+TEST_F(CanvasTest, FramesDrawnOverTheStillLayerGiveTheSamePictureAsRedrawingEverything) {
+    // A chart: a marker that moves every frame over a faded picture, a rounded panel and a
+    // clock below them, and a button above. After every frame, through the still layer settling,
+    // changes below and above it and its end going, the canvas's picture must equal the
+    // whole tree painted afresh.
+    auto& layer = stage.sceneLayer();
+    auto clock = layer.make<display::Text>("12:00", "", 9);
+    clock->x = 50;
+    clock->y = 30;
+    clock->color = {1, 1, 1, 1};
+    auto panel = layer.make<display::Rect>(90, 30);
+    panel->x = 50;
+    panel->y = 30;
+    panel->cornerRadius = 6;
+    panel->fill = {0, 0, 0, 0.7};
+    auto chart = layer.make<display::Group>();
+    auto grid = chart->make<display::Rect>(60, 20);
+    grid->x = 50;
+    grid->y = 30;
+    grid->fill = {0.2, 0.3, 0.6, 0.6};
+    auto marker = chart->make<display::Rect>(5, 5);
+    marker->x = 75;
+    marker->y = 30;
+    marker->fill = {0.9, 0.1, 0.2, 0.8};
+    auto button = layer.make<display::Rect>(8, 8);
+    button->x = 90;
+    button->y = 40;
+    button->fill = {0.9, 0.9, 0.9, 1};
+
+    const auto matchesAWholeRedraw = [&] {
+        const QImage incremental = canvas.snapshot();
+        QImage whole(incremental.size(), QImage::Format_RGB32);
+        whole.setDevicePixelRatio(incremental.devicePixelRatio());
+        TreePainter fresh("", log);
+        QPainter painter(&whole);
+        const QRectF all(0, 0, canvas.width(), canvas.height());
+        fresh.paint(painter, stage.root(), canvas.letterbox(), all, all, incremental.devicePixelRatio());
+        painter.end();
+        return incremental == whole;
+    };
+    const auto scroll = [&](int frames) {
+        for (int n = 0; n < frames; ++n) {
+            marker->x -= 0.7;
+            EXPECT_TRUE(matchesAWholeRedraw()) << "frame " << n;
+        }
+    };
+    ASSERT_TRUE(spinUntil([&] { return canvas.paintCount() > 0; }));
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"the still layer settles", [&] { scroll(2 * StillLayer::kFramesToSettle); }},
+        {"the clock under the chart ticks", [&] { clock->text = "12:01"; }},
+        {"the button above is pressed",
+         [&] {
+             button->fill = {0.5, 0.5, 0.5, 1};
+         }},
+        {"a second marker comes",
+         [&] {
+             auto second = chart->make<display::Rect>(5, 5);
+             second->x = 78;
+             second->y = 28;
+             second->fill = {0.9, 0.1, 0.2, 0.8};
+         }},
+        {"the chart scrolls on", [&] { scroll(3); }},
+        {"the panel under the chart fades", [&] { panel->alpha = 0.5; }},
+        {"the grid under the marker goes", [&] { grid->removeSelf(); }},
+        {"the marker scrolls over the panel alone", [&] { scroll(2 * StillLayer::kFramesToSettle); }},
+    };
+    for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(what);
+        change();
+        EXPECT_TRUE(matchesAWholeRedraw());
     }
 }
 

@@ -40,12 +40,13 @@ void QtScheduler::cancel(TimerId id) {
     arm();
 }
 
-void QtScheduler::runDue() {
+bool QtScheduler::runDue() {
     // Everything due by now runs in this turn, in order, slack or not, but nothing set
     // during the turn: a callback that keeps setting zero-delay timers must not keep the
     // loop from input.
     const std::int64_t now = nowMs();
     const TimerId firstSetDuringTurn = nextId_;
+    bool ran = false;
     while (!queue_.empty() && queue_.begin()->first <= now && queue_.begin()->second < firstSetDuringTurn) {
         const TimerId id = queue_.begin()->second;
         queue_.erase(queue_.begin());
@@ -54,8 +55,10 @@ void QtScheduler::runDue() {
         std::function<void()> fn = std::move(found->second.fn);
         callbacks_.erase(found);
         guard_.run(fn);
+        ran = true;
     }
     arm();
+    return ran;
 }
 
 void QtScheduler::arm() {

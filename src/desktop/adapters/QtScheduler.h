@@ -45,8 +45,9 @@ public:
     TimerId after(std::int64_t ms, std::function<void()> fn) override;
     TimerId afterWithin(std::int64_t ms, std::int64_t slackMs, std::function<void()> fn) override;
     void cancel(TimerId id) override;
-    // Runs now, in order, every callback whose deadline has passed, slack or not.
-    void runDue();
+    // Runs now, in order, every callback whose deadline has passed, slack or not; false when
+    // none had.
+    bool runDue();
 
     std::size_t pendingCount() const { return callbacks_.size(); }
     // When the loop is next woken for a timer (0: never).

@@ -30,6 +30,7 @@ Canvas::Canvas(std::string resourceDir, ports::Log& log, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
+    sinceStart_.start();
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
         idleConnection_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                                   [this] { refreshIfChanged(); });
@@ -43,6 +44,8 @@ Canvas::~Canvas() {
 void Canvas::setStage(display::Stage* stage) {
     stage_ = stage;
     picture_ = QImage();
+    still_ = QImage();
+    stillLayer_.reset();
     drawn_.clear();
     painted_ = 0;
     update();
@@ -67,23 +70,24 @@ void Canvas::refreshIfChanged() {
     // The timers due run only before a picture that changes anyway: a marker late by its
     // slack is then drawn where it belongs, and an unchanged screen still costs only the
     // check, however often the loop goes idle.
+    std::uint64_t signature = treeSignature(stage_->root());
     if (beforeDraw_) {
-        if (treeSignature(stage_->root()) == painted_) return;
-        beforeDraw_();
+        if (signature == painted_) return;
+        if (beforeDraw_()) signature = treeSignature(stage_->root());
     }
-    const QRegion redrawn = redraw();
+    const QRegion redrawn = redraw(signature);
     if (!redrawn.isEmpty()) update(redrawn);
 }
 
-QRegion Canvas::redraw() {
+QRegion Canvas::redraw(std::optional<std::uint64_t> signature) {
     const double ratio = devicePixelRatioF();
     const QSize pixels(static_cast<int>(std::lround(width() * ratio)),
                        static_cast<int>(std::lround(height() * ratio)));
     // A window of no size has nothing to draw into.
     if (pixels.isEmpty()) return {};
     const bool fresh = picture_.size() != pixels || picture_.devicePixelRatio() != ratio;
-    const std::uint64_t signature = treeSignature(stage_->root());
-    if (!fresh && signature == painted_) return {};
+    if (!signature) signature = treeSignature(stage_->root());
+    if (!fresh && *signature == painted_) return {};
     std::vector<PaintedLeaf> leaves = painter_.measure(stage_->root(), letterbox(), ratio);
     const std::optional<std::vector<QRectF>> damage = fresh ? std::nullopt : damageBetween(drawn_, leaves);
     QRegion region;
@@ -96,13 +100,35 @@ QRegion Canvas::redraw() {
         picture_ = QImage(pixels, QImage::Format_RGB32);
         picture_.setDevicePixelRatio(ratio);
     }
-    if (!region.isEmpty()) {
-        QPainter painter(&picture_);
-        painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), region, ratio);
-        lastRedrawn_ = region.boundingRect();
+    const StillLayer::Frame layers = stillLayer_.next(drawn_, leaves, !damage, sinceStart_.elapsed());
+    if (layers.split == 0) {
+        still_ = QImage();
+        if (!region.isEmpty()) {
+            QPainter painter(&picture_);
+            painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), region, ratio);
+        }
+    } else {
+        const display::Object* split = leaves[layers.split - 1].object;
+        const PaintLayers upTo{PaintLayers::Part::UpTo, split, nullptr};
+        if (layers.renew || still_.size() != pixels) {
+            still_ = QImage(pixels, QImage::Format_RGB32);
+            still_.setDevicePixelRatio(ratio);
+            QPainter painter(&still_);
+            painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), QRegion(rect()), ratio,
+                           upTo);
+        } else if (layers.belowChanged && !region.isEmpty()) {
+            QPainter painter(&still_);
+            painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), region, ratio, upTo);
+        }
+        if (!region.isEmpty()) {
+            QPainter painter(&picture_);
+            painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), region, ratio,
+                           {PaintLayers::Part::Above, split, &still_});
+        }
     }
+    if (!region.isEmpty()) lastRedrawn_ = region.boundingRect();
     drawn_ = std::move(leaves);
-    painted_ = signature;
+    painted_ = *signature;
     return region;
 }
 
@@ -135,7 +161,8 @@ void Canvas::paintEvent(QPaintEvent* event) {
     const double ratio = picture_.devicePixelRatio();
     for (const QRect& part : event->region()) {
         painter.setClipRect(part);
-        painter.drawImage(part, picture_, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+        painter.drawImage(part, picture_,
+                          QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
     }
 }
 

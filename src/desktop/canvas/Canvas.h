@@ -10,14 +10,18 @@
 // shows within the same turn of the loop, and an idle screen costs nothing. The canvas
 // keeps the window's picture itself and redraws only the damage (Damage.h): a clock that
 // ticks or a chart that scrolls costs its own few pixels, not the whole window. Paint
-// events only copy that picture to the screen. Before it redraws a changed tree, the canvas
-// calls `beforeDraw`, which the shell sets to run the timers already due: a timer that may
-// run late by its slack has then still moved what it moves before it is drawn.
+// events only copy that picture to the screen. While the frames keep changing the same few
+// shapes on top, the canvas also keeps a picture of what stands still under them, and such
+// a frame copies from it instead of drawing everything that its damage meets
+// (StillLayer.h). Before it redraws a changed tree, the canvas calls `beforeDraw`, which
+// the shell sets to run the timers already due: a timer that may run late by its slack
+// has then still moved what it moves before it is drawn.
 //
 // Keys go to `onKey` (the system adapter); the widget knows nothing of the app. The stage
 // is set once the app exists and must outlive the canvas or be cleared first. GUI thread
 // only.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -25,11 +29,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop/canvas/Damage.h"
 #include "desktop/canvas/Letterbox.h"
+#include "desktop/canvas/StillLayer.h"
 #include "desktop/canvas/TreePainter.h"
 #include "engine/display/Stage.h"
 #include "engine/ports/Log.h"
@@ -47,7 +53,8 @@ public:
 
     void setStage(display::Stage* stage);
     void setKeyHandler(KeyHandler onKey) { onKey_ = std::move(onKey); }
-    void setBeforeDraw(std::function<void()> beforeDraw) { beforeDraw_ = std::move(beforeDraw); }
+    // `beforeDraw` gives whether it ran anything, which may have changed the tree.
+    void setBeforeDraw(std::function<bool()> beforeDraw) { beforeDraw_ = std::move(beforeDraw); }
 
     Letterbox letterbox() const;
     // A text field's rectangle (content coordinates, centred) in widget pixels.
@@ -71,18 +78,24 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // Brings the picture up to date with the tree and returns what it redrew.
-    QRegion redraw();
+    // Brings the picture up to date with the tree and returns what it redrew; `signature`
+    // is the tree's, when the caller has just taken it.
+    QRegion redraw(std::optional<std::uint64_t> signature = std::nullopt);
     void touch(display::TouchPhase phase, QPointF position);
     bool key(QKeyEvent* event, ports::KeyPhase phase);
 
     TreePainter painter_;
     display::Stage* stage_ = nullptr;
     KeyHandler onKey_;
-    std::function<void()> beforeDraw_;
+    std::function<bool()> beforeDraw_;
     bool touching_ = false;
     display::Point lastTouch_;
     QImage picture_;
+    // Every shape up to where `stillLayer_` ends, while the frames change only what lies
+    // above it.
+    StillLayer stillLayer_;
+    QImage still_;
+    QElapsedTimer sinceStart_;        // the steady clock of the frames that `stillLayer_` sees
     std::vector<PaintedLeaf> drawn_;  // what the picture shows
     std::uint64_t painted_ = 0;       // the tree signature the picture shows
     std::uint64_t paints_ = 0;

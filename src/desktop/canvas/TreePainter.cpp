@@ -68,7 +68,7 @@ QImage greyscale(const QImage& source) {
 // most recently drawn of them up to `keepBytes`; gives the bytes erased.
 template <class Cache>
 std::int64_t eraseUndrawn(Cache& cache, const std::unordered_map<std::string, std::uint64_t>& lastDrawn,
-                         std::uint64_t now, std::int64_t keepBytes) {
+                          std::uint64_t now, std::int64_t keepBytes) {
     std::vector<std::pair<std::uint64_t, typename Cache::iterator>> undrawn;
     for (auto entry = cache.begin(); entry != cache.end(); ++entry) {
         const auto found = lastDrawn.find(entry->second.path);
@@ -112,11 +112,19 @@ constexpr double kUnlitOpacity = 0.07;
 QPolygonF segmentBar(QPointF from, QPointF to, double thickness) {
     const double half = thickness / 2;
     if (from.y() == to.y()) {
-        return QPolygonF({from, {from.x() + half, from.y() - half}, {to.x() - half, to.y() - half}, to,
-                          {to.x() - half, to.y() + half}, {from.x() + half, from.y() + half}});
+        return QPolygonF({from,
+                          {from.x() + half, from.y() - half},
+                          {to.x() - half, to.y() - half},
+                          to,
+                          {to.x() - half, to.y() + half},
+                          {from.x() + half, from.y() + half}});
     }
-    return QPolygonF({from, {from.x() + half, from.y() + half}, {to.x() + half, to.y() - half}, to,
-                      {to.x() - half, to.y() - half}, {from.x() - half, from.y() + half}});
+    return QPolygonF({from,
+                      {from.x() + half, from.y() + half},
+                      {to.x() + half, to.y() - half},
+                      to,
+                      {to.x() - half, to.y() - half},
+                      {from.x() - half, from.y() + half}});
 }
 
 // Draws the seven segments of one digit in `box`, the lit ones in full.
@@ -183,7 +191,8 @@ void TreePainter::clearCaches() {
 }
 
 void TreePainter::paint(QPainter& painter, const display::Group& root, const Letterbox& box,
-                        const QRectF& area, const QRegion& dirty, double pixelRatio) {
+                        const QRectF& area, const QRegion& dirty, double pixelRatio,
+                        const PaintLayers& layers) {
     painter_ = &painter;
     dirtyRects_.clear();
     for (const QRect& rect : dirty) dirtyRects_.emplace_back(rect);
@@ -196,14 +205,31 @@ void TreePainter::paint(QPainter& painter, const display::Group& root, const Let
         sheets_.clear();
         sheetBytes_ = 0;
     }
-    for (const QRectF& rect : dirtyRects_) painter.fillRect(area.intersected(rect), Qt::black);
+    const bool above = layers.part == PaintLayers::Part::Above && layers.under != nullptr;
+    for (const QRectF& rect : dirtyRects_) {
+        const QRectF part = area.intersected(rect);
+        if (!above) {
+            painter.fillRect(part, Qt::black);
+            continue;
+        }
+        // A picture without transparency is copied, not blended, under a clip of one
+        // rectangle.
+        painter.setClipRect(part);
+        painter.drawImage(part, *layers.under,
+                          QRectF(part.topLeft() * pixelRatio_, part.size() * pixelRatio_));
+    }
     const Map map{box.scale, box.scale, box.offsetX, box.offsetY};
-    forEachShape(root, map, 1, std::nullopt,
-                 [this](const display::Object& shape, const Map& at, double alpha, const std::optional<QRectF>& clip) {
-                     if (clip && !clip->intersects(dirty_)) return;
-                     clip_ = clip;
-                     paintShape(shape, at, alpha);
-                 });
+    bool passedSplit = false;
+    forEachShape(
+        root, map, 1, std::nullopt,
+        [&](const display::Object& shape, const Map& at, double alpha, const std::optional<QRectF>& clip) {
+            const bool drawn = layers.part == PaintLayers::Part::All ||
+                               (layers.part == PaintLayers::Part::UpTo ? !passedSplit : passedSplit);
+            if (&shape == layers.split) passedSplit = true;
+            if (!drawn || (clip && !clip->intersects(dirty_))) return;
+            clip_ = clip;
+            paintShape(shape, at, alpha);
+        });
     clip_.reset();
     painter.setClipping(false);
     painter.setOpacity(1);
@@ -406,8 +432,10 @@ void TreePainter::blit(const std::string& path, display::FillEffect effect, cons
         // A picture without transparency is kept in a format without it: drawing it is then a
         // copy, not a blend.
         if (sized.hasAlphaChannel() && isOpaque(sized)) sized = sized.convertToFormat(QImage::Format_RGB32);
-        Scaled kept{QPixmap::fromImage(std::move(sized)), path, static_cast<std::int64_t>(width) * height * 4};
-        if (scaledBytes_ + kept.bytes > std::max(kLeastScaledBudgetBytes, kWindowFullsCached * windowBytes_)) {
+        Scaled kept{QPixmap::fromImage(std::move(sized)), path,
+                    static_cast<std::int64_t>(width) * height * 4};
+        if (scaledBytes_ + kept.bytes >
+            std::max(kLeastScaledBudgetBytes, kWindowFullsCached * windowBytes_)) {
             scaled_.clear();
             scaledBytes_ = 0;
         }
@@ -494,8 +522,8 @@ const TreePainter::TextBlock& TreePainter::textBlock(const display::Text& text, 
     // A new text at the address of one gone is compared just the same.
     if (const auto used = textUses_.find(&text); used != textUses_.end()) {
         const TextUse& use = used->second;
-        if (use.pixelSize == pixelSize && use.wrap == wrap && use.align == text.align && use.text == text.text &&
-            use.font == text.font)
+        if (use.pixelSize == pixelSize && use.wrap == wrap && use.align == text.align &&
+            use.text == text.text && use.font == text.font)
             return *use.block;
     }
     if (textUses_.size() >= kTextBudget) textUses_.clear();
@@ -504,7 +532,8 @@ const TreePainter::TextBlock& TreePainter::textBlock(const display::Text& text, 
     return block;
 }
 
-const TreePainter::TextBlock& TreePainter::findTextBlock(const display::Text& text, int pixelSize, double wrap) {
+const TreePainter::TextBlock& TreePainter::findTextBlock(const display::Text& text, int pixelSize,
+                                                         double wrap) {
     std::string key = text.font;
     key += '|' + std::to_string(pixelSize) + '|' + std::to_string(std::lround(wrap * 8)) + '|' +
            std::to_string(static_cast<int>(text.align)) + '|' + text.text;
@@ -621,24 +650,25 @@ std::vector<PaintedLeaf> TreePainter::measure(const display::Group& root, const 
     ++measures_;
     std::vector<PaintedLeaf> leaves;
     // The same walk as painting, so that exactly what is drawn is measured.
-    forEachShape(root, Map{box.scale, box.scale, box.offsetX, box.offsetY}, 1, std::nullopt,
-                 [&](const display::Object& shape, const Map& map, double alpha, const std::optional<QRectF>& clip) {
-                     const QRectF reach = clip ? reachOf(shape, map).intersected(*clip) : reachOf(shape, map);
-                     if (reach.isEmpty()) return;
-                     if (shape.kind() == display::Kind::Image) {
-                         lastDrawn_[static_cast<const display::Image&>(shape).path] = measures_;
-                     } else if (shape.kind() == display::Kind::Sprite) {
-                         lastDrawn_[static_cast<const display::Sprite&>(shape).sheet().image] = measures_;
-                     }
-                     Hasher look;
-                     addLook(shape, look);
-                     look.add(map.sx);
-                     look.add(map.sy);
-                     look.add(map.tx);
-                     look.add(map.ty);
-                     look.add(alpha);
-                     leaves.push_back({&shape, look.value(), reach});
-                 });
+    forEachShape(
+        root, Map{box.scale, box.scale, box.offsetX, box.offsetY}, 1, std::nullopt,
+        [&](const display::Object& shape, const Map& map, double alpha, const std::optional<QRectF>& clip) {
+            const QRectF reach = clip ? reachOf(shape, map).intersected(*clip) : reachOf(shape, map);
+            if (reach.isEmpty()) return;
+            if (shape.kind() == display::Kind::Image) {
+                lastDrawn_[static_cast<const display::Image&>(shape).path] = measures_;
+            } else if (shape.kind() == display::Kind::Sprite) {
+                lastDrawn_[static_cast<const display::Sprite&>(shape).sheet().image] = measures_;
+            }
+            Hasher look;
+            addLook(shape, look);
+            look.add(map.sx);
+            look.add(map.sy);
+            look.add(map.tx);
+            look.add(map.ty);
+            look.add(alpha);
+            leaves.push_back({&shape, look.value(), reach});
+        });
     dropUndrawn();
     return leaves;
 }

@@ -73,18 +73,29 @@
 
 namespace pacelink::desktop {
 
+// Which of the tree's shapes a paint draws, split at one shape that draws: every shape, only
+// those up to and including it, or only those above it over `under`, a picture of the
+// window's size that holds the others.
+struct PaintLayers {
+    enum class Part { All, UpTo, Above };
+    Part part = Part::All;
+    const display::Object* split = nullptr;
+    const QImage* under = nullptr;
+};
+
 class TreePainter {
 public:
     TreePainter(std::string resourceDir, ports::Log& log);
     TreePainter(const TreePainter&) = delete;
     TreePainter& operator=(const TreePainter&) = delete;
 
-    // Paints the window: black over `area`, then the tree mapped by `box`. Objects outside
-    // the content area still show in the letterbox bands, as the backgrounds that reach into
-    // them need. Only what lies in `dirty` is drawn. `pixelRatio` is the device's pixels per
-    // window unit, so that pictures are scaled for the pixels they land on.
+    // Paints the window: black over `area` (or `layers.under`'s pixels), then the tree mapped by
+    // `box`. Objects outside the content area still show in the letterbox bands, as the
+    // backgrounds that reach into them need. Only what lies in `dirty` is drawn.
+    // `pixelRatio` is the device's pixels per window unit, so that pictures are scaled for
+    // the pixels they land on.
     void paint(QPainter& painter, const display::Group& root, const Letterbox& box, const QRectF& area,
-               const QRegion& dirty, double pixelRatio);
+               const QRegion& dirty, double pixelRatio, const PaintLayers& layers = {});
     void paint(QPainter& painter, const display::Group& root, const Letterbox& box, const QRectF& area,
                const QRectF& dirty, double pixelRatio) {
         paint(painter, root, box, area, QRegion(dirty.toAlignedRect()), pixelRatio);

@@ -16,8 +16,8 @@
 #include "desktop/bridges/SimBridge.h"
 #include "desktop/canvas/Canvas.h"
 #include "desktop/devices/DeviceListDialog.h"
-#include "desktop/shell/Paths.h"
 #include "desktop/shell/DesktopLog.h"
+#include "desktop/shell/Paths.h"
 #include "desktop/tcp/TcpBridge.h"
 #include "desktop/workouts/WorkoutActions.h"
 #include "engine/headless/DiskFiles.h"
@@ -109,7 +109,7 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
     for (const std::string& problem : settings.problems) log_->warning(problem);
     if (!QDir(QString::fromStdString(options_.resourceDir)).exists()) {
         log_->warning("the resource folder " + options_.resourceDir +
-                    " does not exist; pictures will be missing");
+                      " does not exist; pictures will be missing");
     }
 
     virtualports::Directories dirs;
@@ -136,9 +136,10 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
         *guard_, canvas_.get(),
         [this](const ports::TextFieldSpec& fieldOptions) { return canvas_->placeField(fieldOptions); });
 #ifdef PACELINK_HAVE_WEB
-    webView_ = std::make_unique<LazyWebView>(
-        *guard_, *log_, canvas_.get(),
-        options_.webModulePaths.empty() ? webModuleCandidates(driver::executableDir()) : options_.webModulePaths);
+    webView_ = std::make_unique<LazyWebView>(*guard_, *log_, canvas_.get(),
+                                             options_.webModulePaths.empty()
+                                                 ? webModuleCandidates(driver::executableDir())
+                                                 : options_.webModulePaths);
 #else
     webView_ = std::make_unique<NoWebView>(*log_);
 #endif
@@ -186,7 +187,7 @@ DesktopShell::DesktopShell(ShellOptions options) : options_(std::move(options)) 
     canvas_->setStage(&app_->stage);
     canvas_->setKeyHandler([this](const ports::KeyEvent& key) { return system_->raiseKey(key); });
     workouts_ = std::make_unique<WorkoutActions>(*app_, *canvas_);
-    canvas_->setBeforeDraw([this] { scheduler_->runDue(); });
+    canvas_->setBeforeDraw([this] { return scheduler_->runDue(); });
 }
 
 void DesktopShell::keepLogFile() {
