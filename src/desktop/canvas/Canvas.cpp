@@ -31,6 +31,20 @@ Canvas::Canvas(std::string resourceDir, ports::Log& log, QWidget* parent)
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
     sinceStart_.start();
+    // The still picture is as large as the window; one that no frame has used for a while
+    // (an animation that ended, a menu left idle) is let go. The check runs only while
+    // there is a picture, once per period.
+    letGoOfStill_.setSingleShot(true);
+    connect(&letGoOfStill_, &QTimer::timeout, this, [this] {
+        const qint64 unused = sinceStart_.elapsed() - stillUsedMs_;
+        if (unused < kStillUnusedMs) {
+            letGoOfStill_.start(static_cast<int>(kStillUnusedMs - unused));
+            return;
+        }
+        still_ = QImage();
+        stillLayer_.reset();
+        handBackFreedMemory();
+    });
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
         idleConnection_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                                   [this] { refreshIfChanged(); });
@@ -110,8 +124,10 @@ QRegion Canvas::redraw(std::optional<std::uint64_t> signature) {
     } else {
         const display::Object* split = leaves[layers.split - 1].object;
         const PaintLayers upTo{PaintLayers::Part::UpTo, split, nullptr};
-        if (layers.renew || still_.size() != pixels) {
-            still_ = QImage(pixels, QImage::Format_RGB32);
+        stillUsedMs_ = sinceStart_.elapsed();
+        if (!letGoOfStill_.isActive()) letGoOfStill_.start(kStillUnusedMs);
+        if (layers.renew || still_.size() != pixels || still_.devicePixelRatio() != ratio) {
+            if (still_.size() != pixels) still_ = QImage(pixels, QImage::Format_RGB32);
             still_.setDevicePixelRatio(ratio);
             QPainter painter(&still_);
             painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), QRegion(rect()), ratio,

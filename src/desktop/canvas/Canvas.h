@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -95,7 +96,10 @@ private:
     // above it.
     StillLayer stillLayer_;
     QImage still_;
-    QElapsedTimer sinceStart_;        // the steady clock of the frames that `stillLayer_` sees
+    QElapsedTimer sinceStart_;  // the steady clock of the frames that `stillLayer_` sees
+    static constexpr int kStillUnusedMs = 2000;
+    qint64 stillUsedMs_ = 0;
+    QTimer letGoOfStill_;
     std::vector<PaintedLeaf> drawn_;  // what the picture shows
     std::uint64_t painted_ = 0;       // the tree signature the picture shows
     std::uint64_t paints_ = 0;

@@ -175,6 +175,15 @@ QRectF TreePainter::Map::apply(const display::Bounds& b) const {
     return QRectF(QPointF(std::min(x1, x2), std::min(y1, y2)), QPointF(std::max(x1, x2), std::max(y1, y2)));
 }
 
+void handBackFreedMemory() {
+#ifdef __GLIBC__
+    // The C library keeps freed memory inside its heap for the next allocations, and a
+    // screen that stands still makes none; the pixels let go are handed back to the system
+    // instead.
+    malloc_trim(0);
+#endif
+}
+
 TreePainter::TreePainter(std::string resourceDir, ports::Log& log)
     : resourceDir_(std::move(resourceDir)), log_(log) {}
 
@@ -679,12 +688,8 @@ void TreePainter::dropUndrawn() {
     const std::int64_t sheetsDropped = eraseUndrawn(sheets_, lastDrawn_, measures_, keepBytes);
     scaledBytes_ -= scaledDropped;
     sheetBytes_ -= sheetsDropped;
-#ifdef __GLIBC__
-    // The C library keeps freed memory inside its heap for the next allocations, and a
-    // screen that stands still makes none; the pixels of a screen left behind are handed
-    // back to the system instead. This runs only when a screen's pictures went.
-    if (scaledDropped + sheetsDropped > 0) malloc_trim(0);
-#endif
+    // This runs only when a screen's pictures went.
+    if (scaledDropped + sheetsDropped > 0) handBackFreedMemory();
     if (lastDrawn_.size() > kDrawnRecordLimit) {
         std::erase_if(lastDrawn_, [this](const auto& entry) { return entry.second != measures_; });
     }

@@ -73,6 +73,9 @@
 
 namespace pacelink::desktop {
 
+// Hands the heap's freed pages back to the system, after large pictures were let go.
+void handBackFreedMemory();
+
 // Which of the tree's shapes a paint draws, split at one shape that draws: every shape, only
 // those up to and including it, or only those above it over `under`, a picture of the
 // window's size that holds the others.
