@@ -712,6 +712,18 @@ protected:
     }
     ~CanvasTest() override { canvas.setStage(nullptr); }
 
+    // The whole tree painted afresh, into a picture like `like`.
+    QImage paintedAfresh(const QImage& like) {
+        QImage whole(like.size(), QImage::Format_RGB32);
+        whole.setDevicePixelRatio(like.devicePixelRatio());
+        TreePainter fresh("", log);
+        QPainter painter(&whole);
+        const QRectF all(0, 0, canvas.width(), canvas.height());
+        fresh.paint(painter, stage.root(), canvas.letterbox(), all, all, like.devicePixelRatio());
+        painter.end();
+        return whole;
+    }
+
     void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         QMouseEvent event(type, QPointF(at), QPointF(canvas.mapToGlobal(at)), Qt::LeftButton, buttons,
                           Qt::NoModifier);
@@ -832,15 +844,7 @@ TEST_F(CanvasTest, RedrawingOnlyTheDamageGivesTheSamePictureAsRedrawingEverythin
         SCOPED_TRACE(step.what);
         step.change();
         const QImage incremental = canvas.snapshot();
-        QImage whole(incremental.size(), QImage::Format_RGB32);
-        whole.setDevicePixelRatio(incremental.devicePixelRatio());
-        {
-            TreePainter fresh("", log);
-            QPainter painter(&whole);
-            const QRectF all(0, 0, canvas.width(), canvas.height());
-            fresh.paint(painter, stage.root(), canvas.letterbox(), all, all, incremental.devicePixelRatio());
-        }
-        EXPECT_EQ(incremental, whole);
+        EXPECT_EQ(incremental, paintedAfresh(incremental));
         const QRect redrawn = canvas.lastRedrawn();
         if (step.small) {
             EXPECT_LT(redrawn.width() * redrawn.height(), canvas.width() * canvas.height() / 4);
@@ -879,14 +883,7 @@ TEST_F(CanvasTest, FramesDrawnOverTheStillLayerGiveTheSamePictureAsRedrawingEver
 
     const auto matchesAWholeRedraw = [&] {
         const QImage incremental = canvas.snapshot();
-        QImage whole(incremental.size(), QImage::Format_RGB32);
-        whole.setDevicePixelRatio(incremental.devicePixelRatio());
-        TreePainter fresh("", log);
-        QPainter painter(&whole);
-        const QRectF all(0, 0, canvas.width(), canvas.height());
-        fresh.paint(painter, stage.root(), canvas.letterbox(), all, all, incremental.devicePixelRatio());
-        painter.end();
-        return incremental == whole;
+        return incremental == paintedAfresh(incremental);
     };
     const auto scroll = [&](int frames) {
         for (int n = 0; n < frames; ++n) {

@@ -114,13 +114,15 @@ QRegion Canvas::redraw(std::optional<std::uint64_t> signature) {
         picture_ = QImage(pixels, QImage::Format_RGB32);
         picture_.setDevicePixelRatio(ratio);
     }
+    const Letterbox box = letterbox();
+    const auto paintInto = [&](QImage& target, const QRegion& dirty, const PaintLayers& layers) {
+        QPainter painter(&target);
+        painter_.paint(painter, stage_->root(), box, QRectF(rect()), dirty, ratio, layers);
+    };
     const StillLayer::Frame layers = stillLayer_.next(drawn_, leaves, !damage, sinceStart_.elapsed());
     if (layers.split == 0) {
         still_ = QImage();
-        if (!region.isEmpty()) {
-            QPainter painter(&picture_);
-            painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), region, ratio);
-        }
+        if (!region.isEmpty()) paintInto(picture_, region, {});
     } else {
         const display::Object* split = leaves[layers.split - 1].object;
         const PaintLayers upTo{PaintLayers::Part::UpTo, split, nullptr};
@@ -129,18 +131,11 @@ QRegion Canvas::redraw(std::optional<std::uint64_t> signature) {
         if (layers.renew || still_.size() != pixels || still_.devicePixelRatio() != ratio) {
             if (still_.size() != pixels) still_ = QImage(pixels, QImage::Format_RGB32);
             still_.setDevicePixelRatio(ratio);
-            QPainter painter(&still_);
-            painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), QRegion(rect()), ratio,
-                           upTo);
+            paintInto(still_, QRegion(rect()), upTo);
         } else if (layers.belowChanged && !region.isEmpty()) {
-            QPainter painter(&still_);
-            painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), region, ratio, upTo);
+            paintInto(still_, region, upTo);
         }
-        if (!region.isEmpty()) {
-            QPainter painter(&picture_);
-            painter_.paint(painter, stage_->root(), letterbox(), QRectF(rect()), region, ratio,
-                           {PaintLayers::Part::Above, split, &still_});
-        }
+        if (!region.isEmpty()) paintInto(picture_, region, {PaintLayers::Part::Above, split, &still_});
     }
     if (!region.isEmpty()) lastRedrawn_ = region.boundingRect();
     drawn_ = std::move(leaves);

@@ -16,7 +16,7 @@ bool damageOfTheSameShapes(const std::vector<PaintedLeaf>& before, const std::ve
         if (before[n].object != after[n].object) return false;
     }
     for (std::size_t n = 0; n < after.size(); ++n) {
-        if (before[n].look != after[n].look || before[n].reach != after[n].reach) {
+        if (before[n] != after[n]) {
             damage.push_back(before[n].reach);
             damage.push_back(after[n].reach);
         }
@@ -48,7 +48,7 @@ std::optional<std::vector<QRectF>> damageBetween(const std::vector<PaintedLeaf>&
         if (previousPlace && found->second < *previousPlace) return std::nullopt;
         previousPlace = found->second;
         const PaintedLeaf& old = before[found->second];
-        if (old.look != leaf.look || old.reach != leaf.reach) {
+        if (old != leaf) {
             damage.push_back(old.reach);
             damage.push_back(leaf.reach);
         }

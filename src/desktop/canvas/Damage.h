@@ -23,6 +23,8 @@ struct PaintedLeaf {
     const display::Object* object = nullptr;
     std::uint64_t look = 0;  // changes with anything that changes the shape's pixels
     QRectF reach;            // window units
+
+    bool operator==(const PaintedLeaf&) const = default;
 };
 
 // The rectangles to redraw to go from `before` to `after`, or nothing for the whole window.

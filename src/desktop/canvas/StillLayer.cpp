@@ -6,16 +6,12 @@ namespace pacelink::desktop {
 
 namespace {
 
-bool sameLeaf(const PaintedLeaf& a, const PaintedLeaf& b) {
-    return a.object == b.object && a.look == b.look && a.reach == b.reach;
-}
-
 // The index in `after` of the lowest leaf that is not as `before` had it at that place; the
 // size of the shorter list when one only adds to or takes from the top of the other.
 std::size_t lowestChange(const std::vector<PaintedLeaf>& before, const std::vector<PaintedLeaf>& after) {
     const std::size_t common = std::min(before.size(), after.size());
     for (std::size_t n = 0; n < common; ++n) {
-        if (!sameLeaf(before[n], after[n])) return n;
+        if (before[n] != after[n]) return n;
     }
     return common;
 }
@@ -24,16 +20,12 @@ std::size_t lowestChange(const std::vector<PaintedLeaf>& before, const std::vect
 
 void StillLayer::reset() {
     base_ = nullptr;
-    lastSplit_ = 0;
     framesAbove_ = 0;
     framesBelow_ = 0;
     lowestAbove_ = 0;
 }
 
 std::size_t StillLayer::splitIn(const std::vector<PaintedLeaf>& leaves) const {
-    // Shapes come and go above the still layer's end far more often than below it.
-    if (lastSplit_ > 0 && lastSplit_ <= leaves.size() && leaves[lastSplit_ - 1].object == base_)
-        return lastSplit_;
     const auto found = std::find_if(leaves.begin(), leaves.end(),
                                     [this](const PaintedLeaf& leaf) { return leaf.object == base_; });
     return found == leaves.end() ? 0 : static_cast<std::size_t>(found - leaves.begin()) + 1;
@@ -58,11 +50,7 @@ StillLayer::Frame StillLayer::next(const std::vector<PaintedLeaf>& before,
     std::size_t split = 0;
     if (base_) {
         split = splitIn(after);
-        if (split == 0) {
-            reset();
-        } else {
-            lastSplit_ = split;
-        }
+        if (split == 0) reset();
     }
     const std::size_t changed = lowestChange(before, after);
     if (changed == after.size() && before.size() == after.size()) return {split, false, false};
@@ -82,8 +70,7 @@ StillLayer::Frame StillLayer::next(const std::vector<PaintedLeaf>& before,
     // Every frame counted left the leaves below the lowest of their changes as they were,
     // so that leaf stands at the same place in this frame.
     base_ = after[lowestAbove_ - 1].object;
-    lastSplit_ = lowestAbove_;
-    return {lastSplit_, true, false};
+    return {lowestAbove_, true, false};
 }
 
 }  // namespace pacelink::desktop

@@ -8,12 +8,13 @@
 //
 // `StillLayer` chooses where that picture ends from the frames it is shown. It settles on
 // the shape just below the lowest change once changes have come above a shape for
-// `kFramesToSettle` frames running within `kSettleWithinMs`: an animation, not a clock that
-// ticks each second, whose few pixels a picture of the whole window would not repay. It lets the picture go
-// once changes have come below its end for as many frames running, when the shape it ends with no longer
-// draws, or when a frame redraws the whole window. A change below the end now and then, such as a clock that
-// ticks under a scrolling chart, keeps the picture: that frame first draws it again in the frame's damage.
-// Plain C++ over the leaves of Damage.h, for the GUI thread.
+// `kFramesToSettle` frames running within `kSettleWithinMs`: an animation, not a clock
+// that ticks each second, whose few pixels a picture of the whole window would not repay.
+// It lets the picture go once changes have come below its end for as many frames running,
+// when the shape it ends with no longer draws, or when a frame redraws the whole window. A
+// change below the end now and then, such as a clock that ticks under a scrolling chart,
+// keeps the picture: that frame first draws it again in the frame's damage. Plain C++ over
+// the leaves of Damage.h, for the GUI thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,6 @@ private:
     bool settleAbove(std::size_t lowestChange, std::int64_t nowMs);
 
     const display::Object* base_ = nullptr;  // the last shape in the picture
-    std::size_t lastSplit_ = 0;
     int framesAbove_ = 0;
     int framesBelow_ = 0;
     std::size_t lowestAbove_ = 0;    // the lowest change of the frames counted above
